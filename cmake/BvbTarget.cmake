@@ -1,0 +1,23 @@
+# Project code is built with warnings as errors; third-party headers come in as system headers.
+function(bvb_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+# One static library per layer: bvb_layer(NAME SOURCES... DEPS ...)
+function(bvb_layer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(bvb_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(bvb_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(bvb_${name} PUBLIC ${ARG_DEPS})
+  bvb_warnings(bvb_${name})
+endfunction()
+
+# A test executable registered with ctest; one or a few per layer.
+function(bvb_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  bvb_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "BVB_ASSETS_DIR=${BVB_ASSETS_DIR}")
+endfunction()

@@ -1,0 +1,49 @@
+#pragma once
+/// PDebug: the framework's log wrapper. With a string message and at least one argument the
+/// message is formatted with the positional placeholders "{0}", "{1}" …; otherwise the message's
+/// text is written as it is.
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/Debug.h"
+#include "platform/TextFormat.h"
+
+namespace OFramework {
+
+class PDebug {
+public:
+    template <class M, class... A>
+    static void Log(const M& message, A&&... args) {
+        Engine::Debug::Log(Text(message, std::forward<A>(args)...));
+    }
+    template <class M, class... A>
+    static void LogWarning(const M& message, A&&... args) {
+        Engine::Debug::LogWarning(Text(message, std::forward<A>(args)...));
+    }
+    template <class M, class... A>
+    static void LogError(const M& message, A&&... args) {
+        Engine::Debug::LogError(Text(message, std::forward<A>(args)...));
+    }
+
+    template <class M, class... A>
+    static std::string Text(const M& message, A&&... args) {
+        constexpr bool isString = std::is_convertible_v<const M&, std::string_view>;
+        if constexpr (isString && sizeof...(A) > 0) {
+            std::string_view format(message);
+            try {
+                return Engine::Format(format, std::forward<A>(args)...);
+            } catch (const Engine::FormatException&) {
+                // A broken format string must not lose the message.
+                return std::string(format);
+            }
+        } else if constexpr (isString) {
+            return std::string(std::string_view(message));
+        } else {
+            return Engine::ToText(Engine::Box(message));
+        }
+    }
+};
+
+}  // namespace OFramework

@@ -1,0 +1,82 @@
+#pragma once
+/// Component: behaviour attached to a GameObject (the Component and Update Method patterns).
+/// The frame loop calls, on the main thread:
+///   Awake      once, when the object is first active in the hierarchy;
+///   OnEnable   each time it becomes enabled and active;
+///   Start      once, at the Update phase before its first Update;
+///   FixedUpdate / Update / LateUpdate every fixed step / frame while enabled and active;
+///   OnDisable  each time it stops being enabled and active (also before destruction);
+///   OnDestroy  once, at the end of the frame in which it (or its object) was destroyed,
+///              if Awake had run.
+/// An exception from a callback is logged and the loop goes on.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Cancellation.h"
+#include "platform/Object.h"
+
+namespace Engine {
+
+class GameObject;
+class Transform;
+class SceneManager;
+
+class Component : public Object {
+public:
+    Component() = default;
+
+    /// The owning object. Valid memory for as long as the component is.
+    GameObject& gameObject() const { return *owner_; }
+    std::shared_ptr<GameObject> gameObjectPtr() const { return owner_; }
+    Transform& transform() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    bool isActiveAndEnabled() const { return live_; }
+
+    const std::string& tag() const;
+    bool CompareTag(const std::string& t) const { return tag() == t; }
+
+    /// Cancelled when this component is destroyed; for coroutines it starts.
+    CancellationToken GetCancellationTokenOnDestroy() const { return destroyCts_.Token(); }
+
+    template <class T>
+    std::shared_ptr<T> GetComponent() const;
+
+    template <class T>
+    std::shared_ptr<T> self() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
+
+    std::string ToString() const override;
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class SceneManager;
+    friend void Destroy(const std::shared_ptr<Object>&);
+
+    void RefreshLive(bool objectActive);
+
+    std::shared_ptr<GameObject> owner_;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool live_ = false;
+    bool destroyQueued_ = false;
+    int liveIndex_ = -1;
+    CancellationTokenSource destroyCts_;
+};
+
+}  // namespace Engine

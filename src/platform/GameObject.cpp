@@ -1,0 +1,545 @@
+#include "platform/GameObject.h"
+
+#include <algorithm>
+#include <atomic>
+#include <typeinfo>
+
+#include "platform/Debug.h"
+#include "platform/PlayerLoop.h"
+#include "platform/SceneManager.h"
+
+namespace Engine {
+namespace {
+
+std::atomic<int> g_nextInstanceId{1};
+
+template <class F>
+void Guard(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        Debug::LogException(std::current_exception());
+    }
+}
+
+}  // namespace
+
+Object::Object() : instanceId_(g_nextInstanceId++) {}
+
+// ---------------------------------------------------------------- Component
+
+Transform& Component::transform() const { return owner_->transform(); }
+const std::string& Component::tag() const { return owner_->tag(); }
+
+std::string Component::ToString() const {
+    return (owner_ ? owner_->name() : std::string()) + " (" + typeid(*this).name() + ")";
+}
+
+void Component::SetEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    if (owner_ && !IsDestroyed()) RefreshLive(owner_->activeInHierarchy());
+}
+
+// Brings the callbacks in line with "enabled and active": Awake once, then OnEnable/OnDisable.
+void Component::RefreshLive(bool objectActive) {
+    if (IsDestroyed() || destroyQueued_) {
+        objectActive = false;
+    }
+    auto& scenes = SceneManager::Instance();
+    if (objectActive && !awoken_) {
+        awoken_ = true;
+        Guard([&] { Awake(); });
+        // Awake may have disabled or deactivated us.
+        objectActive = owner_->activeInHierarchy() && !IsDestroyed();
+    }
+    bool shouldLive = objectActive && enabled_ && awoken_;
+    if (shouldLive == live_) return;
+    live_ = shouldLive;
+    if (shouldLive) {
+        scenes.AddLive(this);
+        if (!started_) scenes.QueueStart(std::static_pointer_cast<Component>(shared_from_this()));
+        Guard([&] { OnEnable(); });
+    } else {
+        scenes.RemoveLive(this);
+        Guard([&] { OnDisable(); });
+    }
+}
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(Key, std::string name) : transform_(std::make_unique<Transform>(*this)) {
+    SetName(std::move(name));
+}
+
+GameObject::~GameObject() {
+    for (auto& child : transform_->children_) child->transform_->parent_ = nullptr;
+}
+
+std::shared_ptr<GameObject> GameObject::Create(std::string name, Transform* parent) {
+    auto go = std::make_shared<GameObject>(Key{}, std::move(name));
+    auto& scenes = SceneManager::Instance();
+    if (parent) {
+        GameObject& p = parent->gameObject();
+        go->transform_->parent_ = &p;
+        parent->children_.push_back(go);
+        go->scene_ = p.scene_;
+        go->activeInHierarchy_ = p.activeInHierarchy_;
+    } else {
+        Scene& s = scenes.activeScene();
+        s.roots_.push_back(go);
+        go->scene_ = &s;
+    }
+    return go;
+}
+
+void GameObject::Attach(const std::shared_ptr<Component>& c) {
+    if (!c || c->owner_) throw std::logic_error("component already attached");
+    if (IsDestroyed()) throw NullReferenceException("cannot add a component to a destroyed object");
+    c->owner_ = self();
+    components_.push_back(c);
+    c->RefreshLive(activeInHierarchy_);
+}
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf_ == value) return;
+    activeSelf_ = value;
+    UpdateActiveInHierarchy();
+}
+
+void GameObject::UpdateActiveInHierarchy() {
+    GameObject* p = transform_->parent_;
+    bool now = activeSelf_ && (p ? p->activeInHierarchy_ : true) && !destroyQueued_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    auto keep = self();
+    auto comps = components_;
+    for (auto& c : comps) c->RefreshLive(now);
+    auto kids = transform_->children_;
+    for (auto& child : kids) child->UpdateActiveInHierarchy();
+}
+
+void GameObject::SetScene(Scene* s) {
+    scene_ = s;
+    for (auto& child : transform_->children_) child->SetScene(s);
+}
+
+void Destroy(const std::shared_ptr<Object>& object) {
+    if (!object || object->IsDestroyed()) return;
+    auto& scenes = SceneManager::Instance();
+    if (auto go = std::dynamic_pointer_cast<GameObject>(object)) {
+        if (go->destroyQueued_) return;
+        go->destroyQueued_ = true;
+        scenes.QueueDestroy(go);
+    } else if (auto c = std::dynamic_pointer_cast<Component>(object)) {
+        if (c->destroyQueued_) return;
+        c->destroyQueued_ = true;
+        scenes.QueueDestroy(c);
+    }
+}
+
+void DontDestroyOnLoad(GameObject& object) {
+    Transform& root = object.transform().root();
+    GameObject& go = root.gameObject();
+    auto& scenes = SceneManager::Instance();
+    Scene& target = scenes.dontDestroyOnLoadScene();
+    if (go.scene_ == &target || go.IsDestroyed()) return;
+    auto keep = go.self();
+    if (go.scene_) std::erase(go.scene_->roots_, keep);
+    target.roots_.push_back(keep);
+    go.SetScene(&target);
+}
+
+// ---------------------------------------------------------------- Transform
+
+Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) {
+    Matrix4x4 r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion q, Vector3 s) {
+    Matrix4x4 r;
+    float x = q.x, y = q.y, z = q.z, w = q.w;
+    float rot[3][3] = {
+        {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+        {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+        {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)},
+    };
+    float sc[3] = {s.x, s.y, s.z};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.m[i][j] = rot[i][j] * sc[j];
+    r.m[0][3] = t.x;
+    r.m[1][3] = t.y;
+    r.m[2][3] = t.z;
+    return r;
+}
+
+Matrix4x4 Matrix4x4::Inverse() const {
+    // Gauss-Jordan on a copy; a singular matrix (zero scale) yields identity.
+    float a[4][8];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 8; ++j) a[i][j] = j < 4 ? m[i][j] : (j - 4 == i ? 1.0f : 0.0f);
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+        if (std::fabs(a[pivot][c]) < 1e-12f) return Matrix4x4{};
+        if (pivot != c)
+            for (int j = 0; j < 8; ++j) std::swap(a[c][j], a[pivot][j]);
+        float d = a[c][c];
+        for (int j = 0; j < 8; ++j) a[c][j] /= d;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c) continue;
+            float f = a[r][c];
+            if (f == 0) continue;
+            for (int j = 0; j < 8; ++j) a[r][j] -= f * a[c][j];
+        }
+    }
+    Matrix4x4 out;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out.m[i][j] = a[i][j + 4];
+    return out;
+}
+
+Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
+    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+            m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+            m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+}
+
+Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+            m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+}
+
+Transform* Transform::parent() const { return parent_ ? &parent_->transform() : nullptr; }
+
+Transform& Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) throw std::out_of_range("Transform child out of bounds");
+    return children_[static_cast<size_t>(index)]->transform();
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = &t->parent_->transform();
+    return *t;
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent()) {
+        if (t == &other) return true;
+    }
+    return false;
+}
+
+
+int Transform::GetSiblingIndex() const {
+    const std::vector<std::shared_ptr<GameObject>>* list = nullptr;
+    if (parent_) {
+        list = &parent_->transform_->children_;
+    } else if (owner_->scene()) {
+        list = &owner_->scene()->roots_;
+    }
+    if (!list) return 0;
+    for (size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i].get() == owner_) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    std::vector<std::shared_ptr<GameObject>>* list = nullptr;
+    if (parent_) {
+        list = &parent_->transform_->children_;
+    } else if (owner_->scene()) {
+        list = &owner_->scene()->roots_;
+    }
+    if (!list || list->empty()) return;
+    auto it = std::find_if(list->begin(), list->end(),
+                           [&](const auto& p) { return p.get() == owner_; });
+    if (it == list->end()) return;
+    auto keep = *it;
+    list->erase(it);
+    int clamped = std::clamp(index, 0, static_cast<int>(list->size()));
+    list->insert(list->begin() + clamped, keep);
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    GameObject* target = newParent ? &newParent->gameObject() : nullptr;
+    if (target == parent_) return;
+    for (Transform* t = newParent; t; t = t->parent())
+        if (t == this) throw std::invalid_argument("cannot parent an object under its own child");
+
+    Vector3 worldPos = position();
+    Quaternion worldRot = rotation();
+    Vector3 worldScale = lossyScale();
+
+    auto keep = owner_->self();
+    if (parent_) {
+        std::erase(parent_->transform_->children_, keep);
+    } else if (owner_->scene()) {
+        std::erase(owner_->scene()->roots_, keep);
+    }
+    parent_ = target;
+    if (target) {
+        target->transform_->children_.push_back(keep);
+        owner_->SetScene(target->scene());
+    } else {
+        Scene& s = SceneManager::Instance().activeScene();
+        Scene* home = owner_->scene() ? owner_->scene() : &s;
+        home->roots_.push_back(keep);
+        owner_->SetScene(home);
+    }
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
+        auto div = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
+        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    }
+    owner_->UpdateActiveInHierarchy();
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* current = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty()) continue;
+        const Transform* next = nullptr;
+        for (auto& child : current->children_) {
+            if (!child->IsDestroyed() && child->name() == part) {
+                next = &child->transform();
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        current = next;
+    }
+    return const_cast<Transform*>(current);
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    return parent_ ? parent_->transform().localToWorldMatrix() * local : local;
+}
+
+Vector3 Transform::position() const {
+    return parent_ ? parent_->transform().TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vector3 p) {
+    localPosition_ = parent_ ? parent_->transform().InverseTransformPoint(p) : p;
+}
+
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->transform().rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(Quaternion q) {
+    localRotation_ = parent_ ? parent_->transform().rotation().Inverse() * q : q;
+}
+
+Vector3 Transform::lossyScale() const {
+    Vector3 s = localScale_;
+    for (GameObject* p = parent_; p; p = p->transform().parent_) s = Vector3::Scale(s, p->transform().localScale_);
+    return s;
+}
+
+// ---------------------------------------------------------------- SceneManager
+
+SceneManager::SceneManager() {
+    scenes_.push_back(std::make_unique<Scene>("SampleScene", nextHandle_++));
+    active_ = scenes_.back().get();
+    scenes_.push_back(std::make_unique<Scene>("DontDestroyOnLoad", nextHandle_++));
+    persistent_ = scenes_.back().get();
+}
+
+SceneManager::~SceneManager() { DestroyAll(); }
+
+Scene* SceneManager::GetSceneByName(const std::string& name) const {
+    for (auto& s : scenes_)
+        if (s->name() == name) return s.get();
+    return nullptr;
+}
+
+Scene& SceneManager::LoadScene(const std::string& name, LoadSceneMode mode,
+                               const std::function<void(Scene&)>& populate) {
+    if (mode == LoadSceneMode::Single) {
+        std::vector<Scene*> old;
+        for (auto& s : scenes_)
+            if (s.get() != persistent_) old.push_back(s.get());
+        for (Scene* s : old) UnloadScene(*s);
+    }
+    scenes_.push_back(std::make_unique<Scene>(name, nextHandle_++));
+    Scene& scene = *scenes_.back();
+    Scene* previous = active_;
+    active_ = &scene;  // objects made while populating land in the new scene
+    if (populate) {
+        try {
+            populate(scene);
+        } catch (...) {
+            Debug::LogException(std::current_exception());
+        }
+    }
+    if (mode == LoadSceneMode::Additive && previous) active_ = previous;
+    sceneLoaded.Invoke(scene, mode);
+    return scene;
+}
+
+void SceneManager::UnloadScene(Scene& scene) {
+    if (&scene == persistent_) return;
+    auto roots = scene.roots_;
+    for (auto& r : roots) DestroyNow(r);
+    scene.loaded_ = false;
+    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == &scene; });
+    if (it == scenes_.end()) return;
+    std::unique_ptr<Scene> owned = std::move(*it);
+    scenes_.erase(it);
+    if (active_ == &scene) {
+        active_ = nullptr;
+        for (auto& s : scenes_)
+            if (s.get() != persistent_) active_ = s.get();
+        if (!active_) {
+            scenes_.push_back(std::make_unique<Scene>("Untitled", nextHandle_++));
+            active_ = scenes_.back().get();
+        }
+    }
+    sceneUnloaded.Invoke(*owned);
+}
+
+void SceneManager::AddLive(Component* c) {
+    c->liveIndex_ = static_cast<int>(live_.size());
+    live_.push_back(c);
+}
+
+void SceneManager::RemoveLive(Component* c) {
+    if (c->liveIndex_ >= 0 && c->liveIndex_ < static_cast<int>(live_.size()) &&
+        live_[static_cast<size_t>(c->liveIndex_)] == c) {
+        live_[static_cast<size_t>(c->liveIndex_)] = nullptr;
+        liveDirty_ = true;
+    }
+    c->liveIndex_ = -1;
+    if (iterating_ == 0) Compact();
+}
+
+void SceneManager::Compact() {
+    if (!liveDirty_) return;
+    size_t w = 0;
+    for (size_t r = 0; r < live_.size(); ++r) {
+        if (Component* c = live_[r]) {
+            c->liveIndex_ = static_cast<int>(w);
+            live_[w++] = c;
+        }
+    }
+    live_.resize(w);
+    liveDirty_ = false;
+}
+
+int SceneManager::liveComponentCount() const {
+    int n = 0;
+    for (auto* c : live_)
+        if (c) ++n;
+    return n;
+}
+
+void SceneManager::RunStarts() {
+    while (!startQueue_.empty()) {
+        auto batch = std::move(startQueue_);
+        startQueue_.clear();
+        for (auto& w : batch) {
+            auto c = w.lock();
+            if (!c || c->started_ || !c->live_) continue;
+            c->started_ = true;
+            Guard([&] { c->Start(); });
+        }
+    }
+}
+
+void SceneManager::RunComponents(PlayerLoopTiming timing) {
+    ++iterating_;
+    const size_t n = live_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = live_[i];
+        if (!c) continue;
+        // Start runs before the first Update; a component enabled mid-frame waits for it.
+        if (!c->started_) continue;
+        try {
+            switch (timing) {
+                case PlayerLoopTiming::FixedUpdate: c->FixedUpdate(); break;
+                case PlayerLoopTiming::Update: c->Update(); break;
+                case PlayerLoopTiming::LateUpdate: c->LateUpdate(); break;
+                default: break;
+            }
+        } catch (...) {
+            Debug::LogException(std::current_exception());
+        }
+    }
+    --iterating_;
+    if (iterating_ == 0) Compact();
+}
+
+void SceneManager::DestroyNow(const std::shared_ptr<Component>& c) {
+    if (c->IsDestroyed()) return;
+    c->destroyQueued_ = true;
+    if (c->live_) c->RefreshLive(false);
+    if (c->awoken_) Guard([&] { c->OnDestroy(); });
+    c->destroyCts_.Cancel();
+    c->MarkDestroyed();
+    if (c->owner_) std::erase(c->owner_->components_, c);
+}
+
+void SceneManager::DestroyNow(const std::shared_ptr<GameObject>& go) {
+    if (go->IsDestroyed()) return;
+    go->destroyQueued_ = true;
+    // OnDisable runs for the whole subtree before any OnDestroy.
+    go->UpdateActiveInHierarchy();
+    auto comps = go->components_;
+    for (auto& c : comps) DestroyNow(c);
+    auto kids = go->transform_->children_;
+    for (auto& k : kids) DestroyNow(k);
+    go->MarkDestroyed();
+    if (GameObject* p = go->transform_->parent_) {
+        std::erase(p->transform_->children_, go);
+        go->transform_->parent_ = nullptr;
+    } else if (go->scene_) {
+        std::erase(go->scene_->roots_, go);
+    }
+    go->components_.clear();
+    go->scene_ = nullptr;
+}
+
+void SceneManager::FlushDestroyed() {
+    while (!destroyQueue_.empty()) {
+        auto batch = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& o : batch) {
+            if (auto go = std::dynamic_pointer_cast<GameObject>(o)) {
+                DestroyNow(go);
+            } else if (auto c = std::dynamic_pointer_cast<Component>(o)) {
+                DestroyNow(c);
+            }
+        }
+    }
+}
+
+void SceneManager::DestroyAll() {
+    FlushDestroyed();
+    for (auto& s : scenes_) {
+        auto roots = s->roots_;
+        for (auto& r : roots) DestroyNow(r);
+    }
+    FlushDestroyed();
+    startQueue_.clear();
+}
+
+}  // namespace Engine

@@ -1,0 +1,188 @@
+#pragma once
+/// The Game Loop's phases and the frame waits coroutines use.
+///
+/// One frame runs: posted work from other threads, PreUpdate, the fixed steps (zero or more,
+/// each FixedUpdate then physics), Update (pending Starts first), LateUpdate, PostLateUpdate
+/// (end of frame: deferred destruction last). A frame wait resumes its coroutine on the main
+/// thread, inside the phase it names, in the order the waits were registered.
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/Cancellation.h"
+
+namespace Engine {
+
+enum class PlayerLoopTiming { PreUpdate = 0, FixedUpdate, Update, LateUpdate, PostLateUpdate };
+inline constexpr int kPlayerLoopTimingCount = 5;
+
+/// Which time a Delay measures: scaled game time, unscaled frame time, or real time.
+enum class DelayType { DeltaTime, UnscaledDeltaTime, Realtime };
+
+namespace detail {
+
+/// One suspended coroutine waiting in a phase. Lives in the coroutine frame.
+struct FrameWait {
+    std::coroutine_handle<> handle;
+    CancellationToken token;
+    std::exception_ptr error;
+    bool canceled = false;
+    virtual ~FrameWait() = default;
+    /// True once the coroutine may go on; checked once per occurrence of the phase.
+    virtual bool Ready() = 0;
+
+    void Resume() { handle.resume(); }
+    void ThrowIfFailed() const {
+        if (canceled) throw OperationCanceledException();
+        if (error) std::rethrow_exception(error);
+    }
+};
+
+}  // namespace detail
+
+class PlayerLoop {
+public:
+    PlayerLoop() = default;
+    PlayerLoop(const PlayerLoop&) = delete;
+    PlayerLoop& operator=(const PlayerLoop&) = delete;
+    ~PlayerLoop();
+
+    void Enqueue(PlayerLoopTiming timing, detail::FrameWait* wait);
+    /// Resumes every wait of `timing` registered before this call that is ready or cancelled.
+    void RunWaits(PlayerLoopTiming timing);
+
+    /// A per-frame hook of an engine service (physics, input, rendering …), called in its phase
+    /// before the coroutine waits of that phase. Returns an id for RemoveHook.
+    int AddHook(PlayerLoopTiming timing, std::function<void()> hook);
+    void RemoveHook(int id);
+    void RunHooks(PlayerLoopTiming timing);
+
+    /// Thread-safe: runs `work` on the main thread at the start of the next frame.
+    void Post(std::function<void()> work);
+    void DrainPosted();
+
+    /// Destroys every suspended coroutine (tear-down): nothing can resume them any more.
+    void Clear();
+
+    int PendingWaits() const;
+
+private:
+    struct Hook {
+        int id;
+        std::function<void()> fn;
+    };
+    std::vector<detail::FrameWait*> waits_[kPlayerLoopTimingCount];
+    std::vector<detail::FrameWait*> incoming_[kPlayerLoopTimingCount];
+    std::vector<Hook> hooks_[kPlayerLoopTimingCount];
+    int nextHookId_ = 1;
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+};
+
+namespace detail {
+
+template <class Derived>
+struct FrameAwaiter : FrameWait {
+    PlayerLoopTiming timing;
+    FrameAwaiter(PlayerLoopTiming t, CancellationToken tok) : timing(t) { token = std::move(tok); }
+    bool await_ready() {
+        if (token.IsCancellationRequested()) {
+            canceled = true;
+            return true;
+        }
+        return static_cast<Derived*>(this)->ReadyNow();
+    }
+    void await_suspend(std::coroutine_handle<> h);
+    void await_resume() const { ThrowIfFailed(); }
+    bool ReadyNow() { return false; }
+};
+
+struct YieldAwaiter : FrameAwaiter<YieldAwaiter> {
+    using FrameAwaiter::FrameAwaiter;
+    bool Ready() override { return true; }
+};
+
+struct NextFrameAwaiter : FrameAwaiter<NextFrameAwaiter> {
+    long long frame;
+    NextFrameAwaiter(PlayerLoopTiming t, CancellationToken tok);
+    bool Ready() override;
+};
+
+struct DelayFrameAwaiter : FrameAwaiter<DelayFrameAwaiter> {
+    long long targetFrame;
+    DelayFrameAwaiter(int frames, PlayerLoopTiming t, CancellationToken tok);
+    bool Ready() override;
+    bool ReadyNow() { return false; }
+};
+
+struct DelayAwaiter : FrameAwaiter<DelayAwaiter> {
+    double seconds;
+    DelayType type;
+    double start;
+    DelayAwaiter(double s, DelayType ty, PlayerLoopTiming t, CancellationToken tok);
+    bool Ready() override;
+};
+
+struct PredicateAwaiter : FrameAwaiter<PredicateAwaiter> {
+    std::function<bool()> predicate;
+    bool expect;
+    PredicateAwaiter(std::function<bool()> p, bool e, PlayerLoopTiming t, CancellationToken tok)
+        : FrameAwaiter(t, std::move(tok)), predicate(std::move(p)), expect(e) {}
+    bool Ready() override;
+    bool ReadyNow() { return Ready(); }
+};
+
+void EnqueueOnCurrentLoop(PlayerLoopTiming timing, FrameWait* wait);
+
+template <class Derived>
+void FrameAwaiter<Derived>::await_suspend(std::coroutine_handle<> h) {
+    handle = h;
+    EnqueueOnCurrentLoop(timing, this);
+}
+
+}  // namespace detail
+
+/// Resumes at the next occurrence of `timing` (later in this frame if that phase is still ahead).
+inline detail::YieldAwaiter Yield(PlayerLoopTiming timing = PlayerLoopTiming::Update,
+                                  CancellationToken token = {}) {
+    return {timing, std::move(token)};
+}
+
+/// Resumes at `timing` of a later frame.
+inline detail::NextFrameAwaiter NextFrame(PlayerLoopTiming timing = PlayerLoopTiming::Update,
+                                          CancellationToken token = {}) {
+    return {timing, std::move(token)};
+}
+
+/// Resumes at `timing` once `frames` more frames have begun.
+inline detail::DelayFrameAwaiter DelayFrame(int frames,
+                                            PlayerLoopTiming timing = PlayerLoopTiming::Update,
+                                            CancellationToken token = {}) {
+    return {frames, timing, std::move(token)};
+}
+
+/// Resumes at the first check of `timing` at which `seconds` have passed.
+inline detail::DelayAwaiter Delay(double seconds, DelayType type = DelayType::DeltaTime,
+                                  PlayerLoopTiming timing = PlayerLoopTiming::Update,
+                                  CancellationToken token = {}) {
+    return {seconds, type, timing, std::move(token)};
+}
+
+/// Tests `predicate` at once and then once per occurrence of `timing`; resumes when it holds.
+/// A predicate that throws resumes the coroutine with that exception.
+inline detail::PredicateAwaiter WaitUntil(std::function<bool()> predicate,
+                                          PlayerLoopTiming timing = PlayerLoopTiming::Update,
+                                          CancellationToken token = {}) {
+    return {std::move(predicate), true, timing, std::move(token)};
+}
+
+inline detail::PredicateAwaiter WaitWhile(std::function<bool()> predicate,
+                                          PlayerLoopTiming timing = PlayerLoopTiming::Update,
+                                          CancellationToken token = {}) {
+    return {std::move(predicate), false, timing, std::move(token)};
+}
+
+}  // namespace Engine

@@ -1,0 +1,99 @@
+#include "platform/Resources.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/Application.h"
+#include "platform/Debug.h"
+
+namespace Engine {
+namespace fs = std::filesystem;
+namespace {
+
+struct Cache {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const nlohmann::ordered_json>, std::less<>> json;
+};
+
+Cache& TheCache() {
+    static auto* c = new Cache();
+    return *c;
+}
+
+}  // namespace
+
+bool Resources::IsValidPath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+    for (char c : path) {
+        if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == ':') return false;
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string_view seg =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+std::optional<fs::path> Resources::Resolve(std::string_view resourcePath, std::string_view extension) {
+    if (!IsValidPath(resourcePath)) return std::nullopt;
+    fs::path root = Application::assetsPath();
+    fs::path file = root / fs::path(std::string(resourcePath) + std::string(extension));
+    // Belt and braces against links pointing out of the folder.
+    std::error_code ec;
+    fs::path canonRoot = fs::weakly_canonical(root, ec);
+    fs::path canonFile = fs::weakly_canonical(file, ec);
+    if (ec) return std::nullopt;
+    auto rel = canonFile.lexically_relative(canonRoot);
+    if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+    return file;
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view resourcePath,
+                                               std::string_view extension) {
+    auto file = Resolve(resourcePath, extension);
+    if (!file) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::shared_ptr<const nlohmann::ordered_json> Resources::LoadJson(std::string_view resourcePath) {
+    auto& cache = TheCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (auto it = cache.json.find(resourcePath); it != cache.json.end()) return it->second;
+    }
+    if (!IsValidPath(resourcePath)) {
+        Debug::LogError("Invalid resource path: \"" + std::string(resourcePath) + "\"");
+        return nullptr;
+    }
+    auto text = LoadText(resourcePath);
+    if (!text) return nullptr;
+    std::shared_ptr<const nlohmann::ordered_json> parsed;
+    try {
+        parsed = std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(*text));
+    } catch (const std::exception& e) {
+        Debug::LogError("Resource \"" + std::string(resourcePath) + "\" is not valid JSON: " + e.what());
+        return nullptr;
+    }
+    std::lock_guard lock(cache.mutex);
+    cache.json.emplace(std::string(resourcePath), parsed);
+    return parsed;
+}
+
+void Resources::ClearCache() {
+    auto& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    cache.json.clear();
+}
+
+}  // namespace Engine

@@ -1,0 +1,35 @@
+#pragma once
+/// Built-in resources: read-only data assets below the assets folder, addressed by resource
+/// path ("Orrin/Settings/OrrinSettings" is assets/Orrin/Settings/OrrinSettings.json).
+/// A path can never reach outside the assets folder.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace Engine {
+
+class Resources {
+public:
+    /// The file a resource path names (without extension), or nothing for a path that is empty,
+    /// absolute, has "." or ".." segments, back-slashes or control characters.
+    static std::optional<std::filesystem::path> Resolve(std::string_view resourcePath,
+                                                        std::string_view extension = ".json");
+    static bool IsValidPath(std::string_view resourcePath);
+
+    /// The parsed JSON asset, cached after the first load. A missing asset yields null
+    /// silently; a malformed one logs an error naming the path and yields null.
+    static std::shared_ptr<const nlohmann::ordered_json> LoadJson(std::string_view resourcePath);
+    /// The raw text of "<path><extension>", or nothing.
+    static std::optional<std::string> LoadText(std::string_view resourcePath,
+                                               std::string_view extension = ".json");
+
+    /// Forgets cached assets (after the assets folder changed).
+    static void ClearCache();
+};
+
+}  // namespace Engine

@@ -1,0 +1,121 @@
+#include "platform/Runtime.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/Debug.h"
+
+namespace Engine {
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime(std::shared_ptr<IClock> clock) : clock_(std::move(clock)) {
+    if (!clock_) clock_ = std::make_shared<SystemClock>();
+    manual_ = dynamic_cast<ManualClock*>(clock_.get());
+    if (g_current) throw std::logic_error("an engine Runtime is already running");
+    g_current = this;
+    scenes_ = std::make_unique<SceneManager>();
+    time_.lastRealtime = clock_->RealtimeSinceStartup();
+}
+
+Runtime::~Runtime() {
+    // Objects first (their OnDestroy may still cancel or post work), then the coroutines.
+    scenes_->DestroyAll();
+    loop_.Clear();
+    scenes_.reset();
+    loop_.Clear();
+    g_current = nullptr;
+}
+
+Runtime& Runtime::Current() {
+    if (!g_current) throw std::logic_error("no engine Runtime is running");
+    return *g_current;
+}
+
+Runtime* Runtime::TryCurrent() { return g_current; }
+
+void Runtime::RunPhase(PlayerLoopTiming timing) {
+    timing_ = timing;
+    loop_.RunHooks(timing);
+    loop_.RunWaits(timing);
+}
+
+void Runtime::RunFrame() {
+    TimeState& t = time_;
+    double real = clock_->RealtimeSinceStartup();
+    double unscaled = std::max(0.0, real - t.lastRealtime);
+    t.lastRealtime = real;
+    t.frameCount += 1;
+    t.unscaledDeltaTime = unscaled;
+    t.unscaledTime += unscaled;
+    t.deltaTime = std::min(unscaled, t.maximumDeltaTime) * t.timeScale;
+    t.time += t.deltaTime;
+
+    loop_.DrainPosted();
+    RunPhase(PlayerLoopTiming::PreUpdate);
+
+    // Fixed steps catch game time up in 0.02 s increments; a tiny tolerance absorbs rounding.
+    while (t.fixedTime + t.fixedDeltaTime <= t.time + 1e-9) {
+        t.fixedTime += t.fixedDeltaTime;
+        t.inFixedTimeStep = true;
+        timing_ = PlayerLoopTiming::FixedUpdate;
+        scenes_->RunComponents(PlayerLoopTiming::FixedUpdate);
+        RunPhase(PlayerLoopTiming::FixedUpdate);
+        t.inFixedTimeStep = false;
+    }
+
+    timing_ = PlayerLoopTiming::Update;
+    scenes_->RunStarts();
+    scenes_->RunComponents(PlayerLoopTiming::Update);
+    RunPhase(PlayerLoopTiming::Update);
+
+    timing_ = PlayerLoopTiming::LateUpdate;
+    scenes_->RunComponents(PlayerLoopTiming::LateUpdate);
+    RunPhase(PlayerLoopTiming::LateUpdate);
+
+    RunPhase(PlayerLoopTiming::PostLateUpdate);
+    scenes_->FlushDestroyed();
+}
+
+void Runtime::Step(double seconds) {
+    if (!manual_) throw std::logic_error("Step needs a manual clock");
+    manual_->Advance(seconds);
+    RunFrame();
+}
+
+void Runtime::StepFrames(int frames, double seconds) {
+    for (int i = 0; i < frames; ++i) Step(seconds);
+}
+
+// ---------------------------------------------------------------- Time
+
+long long Time::frameCount() { return Runtime::Current().time().frameCount; }
+double Time::time() {
+    auto& t = Runtime::Current().time();
+    return t.inFixedTimeStep ? t.fixedTime : t.time;
+}
+double Time::deltaTime() {
+    auto& t = Runtime::Current().time();
+    return t.inFixedTimeStep ? t.fixedDeltaTime : t.deltaTime;
+}
+double Time::unscaledTime() { return Runtime::Current().time().unscaledTime; }
+double Time::unscaledDeltaTime() { return Runtime::Current().time().unscaledDeltaTime; }
+double Time::fixedDeltaTime() { return Runtime::Current().time().fixedDeltaTime; }
+double Time::fixedTime() { return Runtime::Current().time().fixedTime; }
+double Time::timeScale() { return Runtime::Current().time().timeScale; }
+void Time::SetTimeScale(double scale) {
+    if (scale < 0) throw std::invalid_argument("time scale must not be negative");
+    Runtime::Current().time().timeScale = scale;
+}
+double Time::realtimeSinceStartup() { return Runtime::Current().clock().RealtimeSinceStartup(); }
+UtcTime Time::UtcNow() { return Runtime::Current().clock().UtcNow(); }
+std::int64_t Time::LocalOffsetSeconds() {
+    auto& c = Runtime::Current().clock();
+    return c.LocalOffsetSeconds(c.UtcNow());
+}
+UtcTime Time::LocalNow() { return UtcNow() + std::chrono::seconds(LocalOffsetSeconds()); }
+
+SceneManager& SceneManager::Instance() { return Runtime::Current().scenes(); }
+
+}  // namespace Engine

@@ -1,0 +1,99 @@
+#pragma once
+/// Scenes and the per-frame driving of components.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Signal.h"
+
+namespace Engine {
+
+class GameObject;
+class Component;
+enum class PlayerLoopTiming;
+
+class Scene {
+public:
+    explicit Scene(std::string name, int handle) : name_(std::move(name)), handle_(handle) {}
+    const std::string& name() const { return name_; }
+    int handle() const { return handle_; }
+    bool isLoaded() const { return loaded_; }
+    int rootCount() const { return static_cast<int>(roots_.size()); }
+    std::vector<std::shared_ptr<GameObject>> GetRootGameObjects() const { return roots_; }
+
+private:
+    friend class SceneManager;
+    friend class GameObject;
+    friend class Transform;
+    friend void DontDestroyOnLoad(GameObject&);
+    std::string name_;
+    int handle_;
+    bool loaded_ = true;
+    std::vector<std::shared_ptr<GameObject>> roots_;
+};
+
+enum class LoadSceneMode { Single, Additive };
+
+class SceneManager {
+public:
+    SceneManager();
+    ~SceneManager();
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
+
+    /// The scene manager of the running engine.
+    static SceneManager& Instance();
+
+    Scene& activeScene() { return *active_; }
+    Scene& dontDestroyOnLoadScene() { return *persistent_; }
+    int sceneCount() const { return static_cast<int>(scenes_.size()); }
+    Scene* GetSceneByName(const std::string& name) const;
+
+    /// Makes a new scene, fills it with `populate`, then announces it on sceneLoaded. Single mode
+    /// first unloads every other scene (objects kept with DontDestroyOnLoad survive) and the new
+    /// scene becomes active.
+    Scene& LoadScene(const std::string& name, LoadSceneMode mode,
+                     const std::function<void(Scene&)>& populate = {});
+    /// Destroys the scene's objects at once and announces it on sceneUnloaded.
+    void UnloadScene(Scene& scene);
+    void SetActiveScene(Scene& scene) { active_ = &scene; }
+
+    Signal<Scene&, LoadSceneMode> sceneLoaded;
+    Signal<Scene&> sceneUnloaded;
+
+    // Driven by the Runtime.
+    void RunStarts();
+    void RunComponents(PlayerLoopTiming timing);
+    void FlushDestroyed();
+    /// Tear-down: destroys every object of every scene now.
+    void DestroyAll();
+
+    int liveComponentCount() const;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend void Destroy(const std::shared_ptr<Object>&);
+
+    void AddLive(Component* c);
+    void RemoveLive(Component* c);
+    void QueueStart(const std::shared_ptr<Component>& c) { startQueue_.push_back(c); }
+    void QueueDestroy(std::shared_ptr<Object> o) { destroyQueue_.push_back(std::move(o)); }
+    void DestroyNow(const std::shared_ptr<GameObject>& go);
+    void DestroyNow(const std::shared_ptr<Component>& c);
+    void Compact();
+
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* active_ = nullptr;
+    Scene* persistent_ = nullptr;
+    int nextHandle_ = 1;
+    std::vector<Component*> live_;
+    bool liveDirty_ = false;
+    int iterating_ = 0;
+    std::vector<std::weak_ptr<Component>> startQueue_;
+    std::vector<std::shared_ptr<Object>> destroyQueue_;
+};
+
+}  // namespace Engine
