@@ -1,6 +1,11 @@
 # Project code is built with warnings as errors; third-party headers come in as system headers.
+# g++ 12 reports bogus bounds and overflow errors inside libstdc++'s std::string at -O2
+# (GCC bugs 105329, 105651); those three checks are off, every other warning is an error.
 function(bvb_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+  endif()
 endfunction()
 
 # One static library per layer: bvb_layer(NAME SOURCES... DEPS ...)

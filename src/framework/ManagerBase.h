@@ -12,20 +12,22 @@ namespace OFramework {
 template <class T>
 class ManagerBase : public IManager {
 public:
-    static T* Instance() { return instance_; }
+    static T* Instance() { return static_cast<T*>(instance_); }
 
     ~ManagerBase() override {
-        if (instance_ == static_cast<T*>(this)) instance_ = nullptr;
+        if (instance_ == this) instance_ = nullptr;
     }
 
     /// T::TypeName, the name the manager registry knows it by.
     std::string ToString() const override { return std::string(T::TypeName); }
 
 protected:
-    ManagerBase() { instance_ = static_cast<T*>(this); }
+    // Stored as the base: during construction and destruction the object is not yet (or no
+    // longer) a T, so casting there would be undefined.
+    ManagerBase() { instance_ = this; }
 
 private:
-    static inline T* instance_ = nullptr;
+    static inline ManagerBase* instance_ = nullptr;
 };
 
 }  // namespace OFramework

@@ -33,7 +33,7 @@ public:
         if constexpr (isString && sizeof...(A) > 0) {
             std::string_view format(message);
             try {
-                return Engine::Format(format, std::forward<A>(args)...);
+                return Engine::Format(format, Arg(std::forward<A>(args))...);
             } catch (const Engine::FormatException&) {
                 // A broken format string must not lose the message.
                 return std::string(format);
@@ -42,6 +42,18 @@ public:
             return std::string(std::string_view(message));
         } else {
             return Engine::ToText(Engine::Box(message));
+        }
+    }
+
+private:
+    /// String literals go on as pointers: Engine::Box would test the array's address for null.
+    template <class X>
+    static decltype(auto) Arg(X&& arg) {
+        using R = std::remove_reference_t<X>;
+        if constexpr (std::is_array_v<R>) {
+            return static_cast<const std::remove_extent_t<R>*>(arg);
+        } else {
+            return std::forward<X>(arg);
         }
     }
 };

@@ -1,9 +1,9 @@
 #include "platform/Application.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
-#include <unistd.h>
 
 namespace Engine {
 namespace fs = std::filesystem;
@@ -66,7 +66,8 @@ fs::path Application::assetsPath() {
         std::error_code ec;
         if (auto d = Env("BVB_ASSETS_DIR"); !d.empty()) {
             s.assetsPath = d;
-        } else if (auto exe = ExecutableDir(); !exe.empty() && fs::is_directory(exe / "assets", ec)) {
+        } else if (auto exe = ExecutableDir();
+                   !exe.empty() && fs::is_directory(exe / "assets", ec)) {
             s.assetsPath = exe / "assets";
         } else if (!exe.empty() && fs::is_directory(exe.parent_path() / "assets", ec)) {
             s.assetsPath = exe.parent_path() / "assets";

@@ -16,6 +16,7 @@ public:
     /// The shipped assets folder: from the setting, else $BVB_ASSETS_DIR, else "assets" beside
     /// the executable or one folder up, else the source tree the build came from.
     static std::filesystem::path assetsPath();
+    /// Call Resources::ClearCache() after changing it; an empty path restores the default.
     static void SetAssetsPath(std::filesystem::path path);
 
     static int targetFrameRate();

@@ -1,8 +1,10 @@
 #pragma once
 /// Cooperative cancellation. A token is cheap to copy; every copy sees its source's Cancel().
 /// Frame waits (NextFrame, Delay, WaitUntil …) given a cancelled token resume their coroutine
-/// with OperationCanceledException at the next check of their phase.
+/// with OperationCanceledException at the next check of their phase. Cancel() may be called
+/// from any thread.
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -15,7 +17,7 @@ public:
 
 namespace detail {
 struct CancelState {
-    bool cancelled = false;
+    std::atomic<bool> cancelled{false};
 };
 }  // namespace detail
 

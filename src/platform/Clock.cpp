@@ -17,7 +17,9 @@ double SystemClock::RealtimeSinceStartup() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-UtcTime SystemClock::UtcNow() const { return std::chrono::system_clock::now(); }
+UtcTime SystemClock::UtcNow() const {
+    return std::chrono::system_clock::now();
+}
 
 ManualClock::ManualClock(UtcTime utcStart) : utcAtZero_(utcStart) {}
 
@@ -31,12 +33,13 @@ void ManualClock::Advance(double seconds) {
 }
 
 void ManualClock::SetUtcNow(UtcTime now) {
-    utcAtZero_ = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+    utcAtZero_ = now - std::chrono::round<std::chrono::system_clock::duration>(
                            std::chrono::duration<double>(realtime_));
 }
 
 UtcTime ManualClock::UtcNow() const {
-    return utcAtZero_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+    // Rounded, not truncated: ten steps of 0.1 s read as exactly one second later.
+    return utcAtZero_ + std::chrono::round<std::chrono::system_clock::duration>(
                             std::chrono::duration<double>(realtime_));
 }
 

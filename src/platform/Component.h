@@ -3,11 +3,14 @@
 /// The frame loop calls, on the main thread:
 ///   Awake      once, when the object is first active in the hierarchy;
 ///   OnEnable   each time it becomes enabled and active;
-///   Start      once, at the Update phase before its first Update;
+///   Start      once, before its first FixedUpdate or Update (in the frame after it was
+///              enabled, or this frame when enabled before the fixed steps);
 ///   FixedUpdate / Update / LateUpdate every fixed step / frame while enabled and active;
 ///   OnDisable  each time it stops being enabled and active (also before destruction);
 ///   OnDestroy  once, at the end of the frame in which it (or its object) was destroyed,
-///              if Awake had run.
+///              if Awake had run; GetCancellationTokenOnDestroy() is cancelled right after.
+/// A callback that unloads the component's own scene (LoadScene from Update) is safe: the
+/// component stays valid memory until the callback returns.
 /// An exception from a callback is logged and the loop goes on.
 
 #include <memory>
@@ -27,8 +30,12 @@ class Component : public Object {
 public:
     Component() = default;
 
-    /// The owning object. Valid memory for as long as the component is.
-    GameObject& gameObject() const { return *owner_; }
+    /// The owning object. Valid memory for as long as the component is; throws
+    /// NullReferenceException before the component is attached.
+    GameObject& gameObject() const {
+        if (!owner_) throw NullReferenceException("the component is not attached to an object");
+        return *owner_;
+    }
     std::shared_ptr<GameObject> gameObjectPtr() const { return owner_; }
     Transform& transform() const;
 

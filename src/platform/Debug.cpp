@@ -25,30 +25,64 @@ LogState& State() {
 
 std::string_view ToString(LogType type) {
     switch (type) {
-        case LogType::Log: return "Info";
-        case LogType::Warning: return "Warning";
-        case LogType::Error: return "Error";
+        case LogType::Log:
+            return "Info";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Error:
+            return "Error";
     }
     return "Info";
 }
 
+namespace {
+
+// Set while this thread is inside the sinks (and so holds the log's lock): an entry a sink
+// writes goes to stderr and the file only, instead of deadlocking on the lock.
+thread_local bool t_inSinks = false;
+
+void WriteOut(LogState& s, LogType type, const std::string& message) {
+    if (s.stderrEnabled) {
+        std::fprintf(stderr, "[%s] %s\n", std::string(ToString(type)).c_str(), message.c_str());
+    }
+    if (s.file.is_open()) {
+        s.file << '[' << ToString(type) << "] " << message << '\n';
+        s.file.flush();
+    }
+}
+
+}  // namespace
+
 void Debug::Write(LogType type, std::string_view message) {
     LogState& s = State();
     LogEntry entry{type, std::string(message)};
+    if (t_inSinks) {
+        WriteOut(s, type, entry.message);
+        return;
+    }
     std::lock_guard lock(s.mutex);
-    if (s.stderrEnabled) {
-        std::fprintf(stderr, "[%s] %s\n", std::string(ToString(type)).c_str(), entry.message.c_str());
+    WriteOut(s, type, entry.message);
+    t_inSinks = true;
+    for (auto& [id, sink] : s.sinks) {
+        // Logging is called from destructors and noexcept paths: a failing sink must not escape.
+        try {
+            sink(entry);
+        } catch (...) {
+            if (s.stderrEnabled) std::fprintf(stderr, "[Error] a log sink failed\n");
+        }
     }
-    if (s.file.is_open()) {
-        s.file << '[' << ToString(type) << "] " << entry.message << '\n';
-        s.file.flush();
-    }
-    for (auto& [id, sink] : s.sinks) sink(entry);
+    t_inSinks = false;
 }
 
-void Debug::Log(std::string_view message) { Write(LogType::Log, message); }
-void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }
-void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
+void Debug::Log(std::string_view message) {
+    Write(LogType::Log, message);
+}
+void Debug::LogWarning(std::string_view message) {
+    Write(LogType::Warning, message);
+}
+void Debug::LogError(std::string_view message) {
+    Write(LogType::Error, message);
+}
 void Debug::LogException(const std::exception_ptr& error) {
     Write(LogType::Error, ExceptionText(error));
 }
@@ -98,7 +132,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Debug::RemoveSink(id_); }
+LogCapture::~LogCapture() {
+    Debug::RemoveSink(id_);
+}
 
 std::vector<LogEntry> LogCapture::Entries() const {
     std::lock_guard lock(mutex_);

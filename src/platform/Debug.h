@@ -1,7 +1,7 @@
 #pragma once
 /// The engine log: information, warning and error entries, fanned out to sinks.
-/// Standard error and the log file in the data folder are the default sinks; tests
-/// add a `LogCapture` to read what was written.
+/// Entries go to standard error (unless turned off), to the log file once SetLogFile names one,
+/// and to every added sink; tests add a `LogCapture` to read what was written.
 
 #include <exception>
 #include <functional>
@@ -21,7 +21,8 @@ struct LogEntry {
     std::string message;
 };
 
-/// Receives every entry; may be called from any thread, under the log's lock.
+/// Receives every entry; may be called from any thread, under the log's lock. A sink must not add
+/// or remove sinks; what it logs itself goes to standard error only; what it throws is dropped.
 using LogSink = std::function<void(const LogEntry&)>;
 
 class Debug {

@@ -32,18 +32,17 @@ public:
 
     /// A lambda or other callable; its identity is this delegate and its copies.
     template <class F>
-        requires(std::is_invocable_r_v<R, F&, A...> && !std::is_same_v<std::decay_t<F>, Delegate> &&
-                 !std::is_convertible_v<F, R (*)(A...)>)
-    Delegate(F&& f)  // NOLINT
+    requires(std::is_invocable_r_v<R, F&, A...> && !std::is_same_v<std::decay_t<F>, Delegate> &&
+             !std::is_convertible_v<F, R (*)(A...)>) Delegate(F&& f)  // NOLINT
         : fn_(std::forward<F>(f)), method_(typeid(void)) {
         unsigned long long id = detail::g_nextDelegateId++;
         std::memcpy(bytes_.data(), &id, sizeof id);
     }
     /// A capture-less lambda converts to a function pointer but still gets its own identity.
     template <class F>
-        requires(std::is_invocable_r_v<R, F&, A...> && !std::is_same_v<std::decay_t<F>, Delegate> &&
-                 std::is_convertible_v<F, R (*)(A...)> && std::is_class_v<std::decay_t<F>>)
-    Delegate(F&& f)  // NOLINT
+    requires(std::is_invocable_r_v<R, F&, A...> && !std::is_same_v<std::decay_t<F>, Delegate> &&
+             std::is_convertible_v<F, R (*)(A...)> && std::is_class_v<std::decay_t<F>>)
+        Delegate(F&& f)  // NOLINT
         : fn_(std::forward<F>(f)), method_(typeid(void)) {
         unsigned long long id = detail::g_nextDelegateId++;
         std::memcpy(bytes_.data(), &id, sizeof id);
@@ -53,14 +52,18 @@ public:
     template <class T>
     static Delegate Bind(T* target, R (T::*method)(A...)) {
         Delegate d;
-        d.fn_ = [target, method](A... args) -> R { return (target->*method)(std::forward<A>(args)...); };
+        d.fn_ = [target, method](A... args) -> R {
+            return (target->*method)(std::forward<A>(args)...);
+        };
         d.SetMethod(target, method);
         return d;
     }
     template <class T>
     static Delegate Bind(const T* target, R (T::*method)(A...) const) {
         Delegate d;
-        d.fn_ = [target, method](A... args) -> R { return (target->*method)(std::forward<A>(args)...); };
+        d.fn_ = [target, method](A... args) -> R {
+            return (target->*method)(std::forward<A>(args)...);
+        };
         d.SetMethod(target, method);
         return d;
     }

@@ -28,8 +28,12 @@ Object::Object() : instanceId_(g_nextInstanceId++) {}
 
 // ---------------------------------------------------------------- Component
 
-Transform& Component::transform() const { return owner_->transform(); }
-const std::string& Component::tag() const { return owner_->tag(); }
+Transform& Component::transform() const {
+    return gameObject().transform();
+}
+const std::string& Component::tag() const {
+    return gameObject().tag();
+}
 
 std::string Component::ToString() const {
     return (owner_ ? owner_->name() : std::string()) + " (" + typeid(*this).name() + ")";
@@ -43,15 +47,16 @@ void Component::SetEnabled(bool value) {
 
 // Brings the callbacks in line with "enabled and active": Awake once, then OnEnable/OnDisable.
 void Component::RefreshLive(bool objectActive) {
-    if (IsDestroyed() || destroyQueued_) {
-        objectActive = false;
-    }
+    if (IsDestroyed() || destroyQueued_ || !owner_) objectActive = false;
+    if (!objectActive && !live_) return;
+    // A callback may unload the scene holding us; stay valid until we return.
+    auto keep = shared_from_this();
     auto& scenes = SceneManager::Instance();
     if (objectActive && !awoken_) {
         awoken_ = true;
         Guard([&] { Awake(); });
-        // Awake may have disabled or deactivated us.
-        objectActive = owner_->activeInHierarchy() && !IsDestroyed();
+        // Awake may have disabled, deactivated or destroyed us.
+        objectActive = owner_->activeInHierarchy() && !IsDestroyed() && !destroyQueued_;
     }
     bool shouldLive = objectActive && enabled_ && awoken_;
     if (shouldLive == live_) return;
@@ -81,6 +86,8 @@ std::shared_ptr<GameObject> GameObject::Create(std::string name, Transform* pare
     auto& scenes = SceneManager::Instance();
     if (parent) {
         GameObject& p = parent->gameObject();
+        // A child of a dead object would be owned by nothing that the scenes can reach.
+        if (p.IsDestroyed()) throw NullReferenceException("the parent object has been destroyed");
         go->transform_->parent_ = &p;
         parent->children_.push_back(go);
         go->scene_ = p.scene_;
@@ -113,8 +120,10 @@ void GameObject::UpdateActiveInHierarchy() {
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     auto keep = self();
+    // A callback may toggle this object again; the nested pass settles everyone, so each step
+    // here uses the state as it is now rather than as it was.
     auto comps = components_;
-    for (auto& c : comps) c->RefreshLive(now);
+    for (auto& c : comps) c->RefreshLive(activeInHierarchy_);
     auto kids = transform_->children_;
     for (auto& child : kids) child->UpdateActiveInHierarchy();
 }
@@ -219,10 +228,13 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
             m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
 }
 
-Transform* Transform::parent() const { return parent_ ? &parent_->transform() : nullptr; }
+Transform* Transform::parent() const {
+    return parent_ ? &parent_->transform() : nullptr;
+}
 
 Transform& Transform::GetChild(int index) const {
-    if (index < 0 || index >= childCount()) throw std::out_of_range("Transform child out of bounds");
+    if (index < 0 || index >= childCount())
+        throw std::out_of_range("Transform child out of bounds");
     return children_[static_cast<size_t>(index)]->transform();
 }
 
@@ -238,7 +250,6 @@ bool Transform::IsChildOf(const Transform& other) const {
     }
     return false;
 }
-
 
 int Transform::GetSiblingIndex() const {
     const std::vector<std::shared_ptr<GameObject>>* list = nullptr;
@@ -261,8 +272,8 @@ void Transform::SetSiblingIndex(int index) {
         list = &owner_->scene()->roots_;
     }
     if (!list || list->empty()) return;
-    auto it = std::find_if(list->begin(), list->end(),
-                           [&](const auto& p) { return p.get() == owner_; });
+    auto it =
+        std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == owner_; });
     if (it == list->end()) return;
     auto keep = *it;
     list->erase(it);
@@ -270,10 +281,14 @@ void Transform::SetSiblingIndex(int index) {
     list->insert(list->begin() + clamped, keep);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     GameObject* target = newParent ? &newParent->gameObject() : nullptr;
+    if (owner_->IsDestroyed() || (target && target->IsDestroyed()))
+        throw NullReferenceException("cannot re-parent a destroyed object");
     if (target == parent_) return;
     for (Transform* t = newParent; t; t = t->parent())
         if (t == this) throw std::invalid_argument("cannot parent an object under its own child");
@@ -351,7 +366,8 @@ void Transform::SetRotation(Quaternion q) {
 
 Vector3 Transform::lossyScale() const {
     Vector3 s = localScale_;
-    for (GameObject* p = parent_; p; p = p->transform().parent_) s = Vector3::Scale(s, p->transform().localScale_);
+    for (GameObject* p = parent_; p; p = p->transform().parent_)
+        s = Vector3::Scale(s, p->transform().localScale_);
     return s;
 }
 
@@ -364,7 +380,24 @@ SceneManager::SceneManager() {
     persistent_ = scenes_.back().get();
 }
 
-SceneManager::~SceneManager() { DestroyAll(); }
+SceneManager::~SceneManager() {
+    // The Runtime has already destroyed everything with its callbacks. Whatever is left (an
+    // endless chain of OnDestroy spawns) is only marked gone: no callback may run while the
+    // engine is half torn down.
+    std::function<void(GameObject&)> release = [&](GameObject& go) {
+        for (auto& c : go.components_) {
+            c->live_ = false;
+            c->destroyCts_.Cancel();
+            c->MarkDestroyed();
+        }
+        go.MarkDestroyed();
+        go.scene_ = nullptr;
+        for (auto& k : go.transform_->children_) release(*k);
+        go.components_.clear();  // components hold their object: break the cycle
+    };
+    for (auto& s : scenes_)
+        for (auto& r : s->roots_) release(*r);
+}
 
 Scene* SceneManager::GetSceneByName(const std::string& name) const {
     for (auto& s : scenes_)
@@ -372,48 +405,73 @@ Scene* SceneManager::GetSceneByName(const std::string& name) const {
     return nullptr;
 }
 
+bool SceneManager::HasObjects() const {
+    for (auto& s : scenes_)
+        if (!s->roots_.empty()) return true;
+    return !destroyQueue_.empty();
+}
+
 Scene& SceneManager::LoadScene(const std::string& name, LoadSceneMode mode,
                                const std::function<void(Scene&)>& populate) {
+    scenes_.push_back(std::make_unique<Scene>(name, nextHandle_++));
+    Scene* scene = scenes_.back().get();
+    Scene* previous = active_;
+    active_ = scene;  // objects made from here on (OnDestroy spawns, populate) land in it
     if (mode == LoadSceneMode::Single) {
         std::vector<Scene*> old;
         for (auto& s : scenes_)
-            if (s.get() != persistent_) old.push_back(s.get());
+            if (s.get() != persistent_ && s.get() != scene) old.push_back(s.get());
         for (Scene* s : old) UnloadScene(*s);
+        previous = nullptr;
     }
-    scenes_.push_back(std::make_unique<Scene>(name, nextHandle_++));
-    Scene& scene = *scenes_.back();
-    Scene* previous = active_;
-    active_ = &scene;  // objects made while populating land in the new scene
+    // An unload handler may have unloaded the new scene too.
+    if (!Owns(scene)) throw std::logic_error("the scene was unloaded while loading");
     if (populate) {
         try {
-            populate(scene);
+            populate(*scene);
         } catch (...) {
             Debug::LogException(std::current_exception());
         }
     }
-    if (mode == LoadSceneMode::Additive && previous) active_ = previous;
-    sceneLoaded.Invoke(scene, mode);
-    return scene;
+    if (mode == LoadSceneMode::Additive && previous && Owns(previous)) active_ = previous;
+    sceneLoaded.Invoke(*scene, mode);
+    return *scene;
+}
+
+void SceneManager::DestroyRoots(Scene& scene) {
+    // OnDestroy may create objects in this scene; destroy until it stays empty.
+    for (int round = 0; round < 64 && !scene.roots_.empty(); ++round) {
+        auto roots = scene.roots_;
+        for (auto& r : roots) DestroyNow(r);
+    }
 }
 
 void SceneManager::UnloadScene(Scene& scene) {
     if (&scene == persistent_) return;
-    auto roots = scene.roots_;
-    for (auto& r : roots) DestroyNow(r);
-    scene.loaded_ = false;
-    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == &scene; });
+    auto it =
+        std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == &scene; });
     if (it == scenes_.end()) return;
-    std::unique_ptr<Scene> owned = std::move(*it);
-    scenes_.erase(it);
     if (active_ == &scene) {
+        // Pick the next active scene first, so objects created during the unload go there.
         active_ = nullptr;
         for (auto& s : scenes_)
-            if (s.get() != persistent_) active_ = s.get();
+            if (s.get() != persistent_ && s.get() != &scene) active_ = s.get();
         if (!active_) {
             scenes_.push_back(std::make_unique<Scene>("Untitled", nextHandle_++));
             active_ = scenes_.back().get();
         }
     }
+    scene.loaded_ = false;
+    DestroyRoots(scene);
+    // Stragglers of an endless spawn chain move to the active scene rather than dangle.
+    for (auto& r : scene.roots_) {
+        r->SetScene(active_);
+        active_->roots_.push_back(r);
+    }
+    scene.roots_.clear();
+    it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == &scene; });
+    std::unique_ptr<Scene> owned = std::move(*it);
+    scenes_.erase(it);
     sceneUnloaded.Invoke(*owned);
 }
 
@@ -429,7 +487,7 @@ void SceneManager::RemoveLive(Component* c) {
         liveDirty_ = true;
     }
     c->liveIndex_ = -1;
-    if (iterating_ == 0) Compact();
+    // Compacted lazily, before the next pass: pools toggle many objects per frame.
 }
 
 void SceneManager::Compact() {
@@ -466,6 +524,7 @@ void SceneManager::RunStarts() {
 }
 
 void SceneManager::RunComponents(PlayerLoopTiming timing) {
+    if (iterating_ == 0) Compact();
     ++iterating_;
     const size_t n = live_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -473,12 +532,21 @@ void SceneManager::RunComponents(PlayerLoopTiming timing) {
         if (!c) continue;
         // Start runs before the first Update; a component enabled mid-frame waits for it.
         if (!c->started_) continue;
+        // The callback may unload the scene that owns it (LoadScene from Update).
+        auto keep = c->shared_from_this();
         try {
             switch (timing) {
-                case PlayerLoopTiming::FixedUpdate: c->FixedUpdate(); break;
-                case PlayerLoopTiming::Update: c->Update(); break;
-                case PlayerLoopTiming::LateUpdate: c->LateUpdate(); break;
-                default: break;
+                case PlayerLoopTiming::FixedUpdate:
+                    c->FixedUpdate();
+                    break;
+                case PlayerLoopTiming::Update:
+                    c->Update();
+                    break;
+                case PlayerLoopTiming::LateUpdate:
+                    c->LateUpdate();
+                    break;
+                default:
+                    break;
             }
         } catch (...) {
             Debug::LogException(std::current_exception());
@@ -505,8 +573,13 @@ void SceneManager::DestroyNow(const std::shared_ptr<GameObject>& go) {
     go->UpdateActiveInHierarchy();
     auto comps = go->components_;
     for (auto& c : comps) DestroyNow(c);
-    auto kids = go->transform_->children_;
-    for (auto& k : kids) DestroyNow(k);
+    // OnDestroy may add children or components; they go down with the object.
+    for (int round = 0; round < 64 && !go->transform_->children_.empty(); ++round) {
+        auto kids = go->transform_->children_;
+        for (auto& k : kids) DestroyNow(k);
+    }
+    for (auto& c : std::vector(go->components_))
+        if (!c->IsDestroyed()) DestroyNow(c);
     go->MarkDestroyed();
     if (GameObject* p = go->transform_->parent_) {
         std::erase(p->transform_->children_, go);
@@ -533,13 +606,22 @@ void SceneManager::FlushDestroyed() {
 }
 
 void SceneManager::DestroyAll() {
-    FlushDestroyed();
-    for (auto& s : scenes_) {
-        auto roots = s->roots_;
-        for (auto& r : roots) DestroyNow(r);
+    for (int round = 0; round < 16; ++round) {
+        FlushDestroyed();
+        std::vector<Scene*> all;
+        for (auto& s : scenes_) all.push_back(s.get());
+        for (Scene* s : all)
+            if (Owns(s)) DestroyRoots(*s);
+        FlushDestroyed();
+        if (!HasObjects()) break;
     }
-    FlushDestroyed();
     startQueue_.clear();
+}
+
+bool SceneManager::Owns(const Scene* scene) const {
+    for (auto& s : scenes_)
+        if (s.get() == scene) return true;
+    return false;
 }
 
 }  // namespace Engine

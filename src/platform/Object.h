@@ -11,7 +11,8 @@ namespace Engine {
 
 class NullReferenceException : public std::runtime_error {
 public:
-    explicit NullReferenceException(const std::string& what = "Object reference not set to an instance of an object.")
+    explicit NullReferenceException(
+        const std::string& what = "Object reference not set to an instance of an object.")
         : std::runtime_error(what) {}
 };
 
@@ -43,14 +44,13 @@ template <class T>
 class Ref {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}  // NOLINT
+    Ref(std::nullptr_t) {}                       // NOLINT
     Ref(const std::shared_ptr<T>& p) : w_(p) {}  // NOLINT
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const std::shared_ptr<U>& p) : w_(std::shared_ptr<T>(p)) {}  // NOLINT
+    requires std::is_convertible_v<U*, T*> Ref(const std::shared_ptr<U>& p)
+        : w_(std::shared_ptr<T>(p)) {}  // NOLINT
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& r) : w_(r.Get()) {}  // NOLINT
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& r) : w_(r.Get()) {}  // NOLINT
 
     /// The object, or null when destroyed.
     std::shared_ptr<T> Get() const {

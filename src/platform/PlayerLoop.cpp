@@ -7,14 +7,35 @@
 
 namespace Engine {
 
-PlayerLoop::~PlayerLoop() { Clear(); }
+PlayerLoop::~PlayerLoop() {
+    Clear();
+}
+
+namespace detail {
+FrameWait::~FrameWait() {
+    if (loop) loop->Forget(this);
+}
+}  // namespace detail
 
 void PlayerLoop::Enqueue(PlayerLoopTiming timing, detail::FrameWait* wait) {
-    incoming_[static_cast<int>(timing)].push_back(wait);
+    const int i = static_cast<int>(timing);
+    wait->loop = this;
+    wait->timingIndex = i;
+    incoming_[i].push_back(wait);
+}
+
+void PlayerLoop::Forget(detail::FrameWait* wait) {
+    const int i = wait->timingIndex;
+    wait->loop = nullptr;
+    // Null, not erase: RunWaits may be walking this list.
+    for (auto& w : waits_[i])
+        if (w == wait) w = nullptr;
+    std::erase(incoming_[i], wait);
 }
 
 void PlayerLoop::RunWaits(PlayerLoopTiming timing) {
     const int i = static_cast<int>(timing);
+    if (running_[i]) return;  // a frame run from inside a wait; the outer run goes on
     auto& active = waits_[i];
     auto& incoming = incoming_[i];
     if (!incoming.empty()) {
@@ -22,13 +43,13 @@ void PlayerLoop::RunWaits(PlayerLoopTiming timing) {
         incoming.clear();
     }
     if (active.empty()) return;
-    // Waits registered while resuming land in `incoming` and are checked next time.
-    std::vector<detail::FrameWait*> current;
-    current.swap(active);
-    std::vector<detail::FrameWait*> keep;
-    keep.reserve(current.size());
-    for (size_t k = 0; k < current.size(); ++k) {
-        detail::FrameWait* w = current[k];
+    running_[i] = true;
+    // Waits registered while resuming land in `incoming` and are checked next time; waits whose
+    // frame dies meanwhile null their slot.
+    const size_t n = active.size();
+    for (size_t k = 0; k < n; ++k) {
+        detail::FrameWait* w = active[k];
+        if (!w) continue;
         bool go = false;
         if (w->token.IsCancellationRequested()) {
             w->canceled = true;
@@ -37,19 +58,22 @@ void PlayerLoop::RunWaits(PlayerLoopTiming timing) {
             try {
                 go = w->Ready();
             } catch (...) {
-                w->error = std::current_exception();
+                if (active[k] == w) w->error = std::current_exception();
                 go = true;
             }
         }
-        if (go) {
+        if (!go || active[k] != w) continue;
+        active[k] = nullptr;
+        w->loop = nullptr;
+        try {
             w->Resume();
-        } else {
-            keep.push_back(w);
+        } catch (...) {
+            // Only a foreign coroutine type lets a failure escape its body.
+            Debug::LogException(std::current_exception());
         }
     }
-    // Anything added to `active` meanwhile (by Clear or nested runs) is kept too.
-    keep.insert(keep.end(), active.begin(), active.end());
-    active.swap(keep);
+    std::erase(active, nullptr);
+    running_[i] = false;
 }
 
 int PlayerLoop::AddHook(PlayerLoopTiming timing, std::function<void()> hook) {
@@ -99,30 +123,57 @@ void PlayerLoop::DrainPosted() {
     }
 }
 
-void PlayerLoop::Clear() {
-    // Destroying a frame can abandon tasks whose awaiters are destroyed in turn; none of them
-    // is in these lists (a coroutine waits on one thing at a time), but a destructor may enqueue
-    // new waits, so repeat until empty.
-    for (int round = 0; round < 16; ++round) {
-        std::vector<detail::FrameWait*> all;
-        for (int i = 0; i < kPlayerLoopTimingCount; ++i) {
-            all.insert(all.end(), waits_[i].begin(), waits_[i].end());
-            all.insert(all.end(), incoming_[i].begin(), incoming_[i].end());
-            waits_[i].clear();
-            incoming_[i].clear();
-        }
-        if (all.empty()) break;
-        for (auto* w : all) w->handle.destroy();
+detail::FrameWait* PlayerLoop::TakeAny(int i) {
+    if (!incoming_[i].empty()) {
+        auto* w = incoming_[i].back();
+        incoming_[i].pop_back();
+        return w;
     }
-    {
-        std::lock_guard lock(postMutex_);
-        posted_.clear();
+    auto& active = waits_[i];
+    while (!active.empty()) {
+        auto* w = active.back();
+        if (running_[i]) {
+            // Cannot shrink a list being walked; null the last live slot instead.
+            for (auto it = active.rbegin(); it != active.rend(); ++it)
+                if (*it) return std::exchange(*it, nullptr);
+            return nullptr;
+        }
+        active.pop_back();
+        if (w) return w;
+    }
+    return nullptr;
+}
+
+void PlayerLoop::Clear() {
+    // Destroying a frame can abandon tasks whose awaiters are destroyed in turn, and destructors
+    // may post work or start coroutines that wait again; repeat until nothing is left.
+    for (int round = 0; round < 64; ++round) {
+        bool any = false;
+        for (int i = 0; i < kPlayerLoopTimingCount; ++i) {
+            while (detail::FrameWait* w = TakeAny(i)) {
+                any = true;
+                w->loop = nullptr;
+                w->handle.destroy();
+            }
+        }
+        std::vector<std::function<void()>> posted;
+        {
+            std::lock_guard lock(postMutex_);
+            posted.swap(posted_);
+        }
+        if (!posted.empty()) any = true;
+        posted.clear();  // outside the lock: a closure's destructor may post again
+        if (!any) break;
     }
 }
 
 int PlayerLoop::PendingWaits() const {
     size_t n = 0;
-    for (int i = 0; i < kPlayerLoopTimingCount; ++i) n += waits_[i].size() + incoming_[i].size();
+    for (int i = 0; i < kPlayerLoopTimingCount; ++i) {
+        n += incoming_[i].size();
+        for (auto* w : waits_[i])
+            if (w) ++n;
+    }
     return static_cast<int>(n);
 }
 
@@ -135,21 +186,28 @@ void EnqueueOnCurrentLoop(PlayerLoopTiming timing, FrameWait* wait) {
 NextFrameAwaiter::NextFrameAwaiter(PlayerLoopTiming t, CancellationToken tok)
     : FrameAwaiter(t, std::move(tok)), frame(Runtime::Current().time().frameCount) {}
 
-bool NextFrameAwaiter::Ready() { return Runtime::Current().time().frameCount > frame; }
+bool NextFrameAwaiter::Ready() {
+    return Runtime::Current().time().frameCount > frame;
+}
 
 DelayFrameAwaiter::DelayFrameAwaiter(int frames, PlayerLoopTiming t, CancellationToken tok)
     : FrameAwaiter(t, std::move(tok)),
       targetFrame(Runtime::Current().time().frameCount + std::max(frames, 0)) {}
 
-bool DelayFrameAwaiter::Ready() { return Runtime::Current().time().frameCount >= targetFrame; }
+bool DelayFrameAwaiter::Ready() {
+    return Runtime::Current().time().frameCount >= targetFrame;
+}
 
 namespace {
 double DelayNow(DelayType type) {
     auto& rt = Runtime::Current();
     switch (type) {
-        case DelayType::DeltaTime: return rt.time().time;
-        case DelayType::UnscaledDeltaTime: return rt.time().unscaledTime;
-        case DelayType::Realtime: return rt.clock().RealtimeSinceStartup();
+        case DelayType::DeltaTime:
+            return rt.time().time;
+        case DelayType::UnscaledDeltaTime:
+            return rt.time().unscaledTime;
+        case DelayType::Realtime:
+            return rt.clock().RealtimeSinceStartup();
     }
     return 0;
 }
@@ -158,9 +216,13 @@ double DelayNow(DelayType type) {
 DelayAwaiter::DelayAwaiter(double s, DelayType ty, PlayerLoopTiming t, CancellationToken tok)
     : FrameAwaiter(t, std::move(tok)), seconds(s), type(ty), start(DelayNow(ty)) {}
 
-bool DelayAwaiter::Ready() { return DelayNow(type) - start >= seconds - 1e-9; }
+bool DelayAwaiter::Ready() {
+    return DelayNow(type) - start >= seconds - 1e-9;
+}
 
-bool PredicateAwaiter::Ready() { return predicate() == expect; }
+bool PredicateAwaiter::Ready() {
+    return predicate() == expect;
+}
 
 }  // namespace detail
 }  // namespace Engine

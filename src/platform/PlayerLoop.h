@@ -1,10 +1,11 @@
 #pragma once
 /// The Game Loop's phases and the frame waits coroutines use.
 ///
-/// One frame runs: posted work from other threads, PreUpdate, the fixed steps (zero or more,
-/// each FixedUpdate then physics), Update (pending Starts first), LateUpdate, PostLateUpdate
-/// (end of frame: deferred destruction last). A frame wait resumes its coroutine on the main
-/// thread, inside the phase it names, in the order the waits were registered.
+/// One frame runs: posted work from other threads, PreUpdate, pending component Starts, the fixed
+/// steps (zero or more, each FixedUpdate then physics), Update (Starts of components enabled
+/// since, first), LateUpdate, PostLateUpdate (end of frame: deferred destruction last). In each
+/// phase: component callbacks, then engine hooks, then coroutine waits. A frame wait resumes its
+/// coroutine on the main thread, inside the phase it names, in the order the waits were registered.
 
 #include <coroutine>
 #include <exception>
@@ -22,15 +23,24 @@ inline constexpr int kPlayerLoopTimingCount = 5;
 /// Which time a Delay measures: scaled game time, unscaled frame time, or real time.
 enum class DelayType { DeltaTime, UnscaledDeltaTime, Realtime };
 
+class PlayerLoop;
+
 namespace detail {
 
-/// One suspended coroutine waiting in a phase. Lives in the coroutine frame.
+/// One suspended coroutine waiting in a phase. Lives in the coroutine frame; if the frame is
+/// destroyed while waiting, the wait leaves its loop.
 struct FrameWait {
     std::coroutine_handle<> handle;
     CancellationToken token;
     std::exception_ptr error;
     bool canceled = false;
-    virtual ~FrameWait() = default;
+    PlayerLoop* loop = nullptr;  // set while enqueued
+    int timingIndex = 0;
+
+    FrameWait() = default;
+    FrameWait(const FrameWait& o) : token(o.token), error(o.error), canceled(o.canceled) {}
+    FrameWait& operator=(const FrameWait&) = delete;
+    virtual ~FrameWait();
     /// True once the coroutine may go on; checked once per occurrence of the phase.
     virtual bool Ready() = 0;
 
@@ -51,6 +61,8 @@ public:
     ~PlayerLoop();
 
     void Enqueue(PlayerLoopTiming timing, detail::FrameWait* wait);
+    /// Takes a wait off the loop without resuming it (its frame is going away).
+    void Forget(detail::FrameWait* wait);
     /// Resumes every wait of `timing` registered before this call that is ready or cancelled.
     void RunWaits(PlayerLoopTiming timing);
 
@@ -60,7 +72,8 @@ public:
     void RemoveHook(int id);
     void RunHooks(PlayerLoopTiming timing);
 
-    /// Thread-safe: runs `work` on the main thread at the start of the next frame.
+    /// Thread-safe: runs `work` on the main thread at the start of the next frame. From another
+    /// thread prefer Runtime::PostToMainThread, which cannot race with the Runtime's end.
     void Post(std::function<void()> work);
     void DrainPosted();
 
@@ -74,8 +87,11 @@ private:
         int id;
         std::function<void()> fn;
     };
+    detail::FrameWait* TakeAny(int index);
+
     std::vector<detail::FrameWait*> waits_[kPlayerLoopTimingCount];
     std::vector<detail::FrameWait*> incoming_[kPlayerLoopTimingCount];
+    bool running_[kPlayerLoopTimingCount] = {};
     std::vector<Hook> hooks_[kPlayerLoopTimingCount];
     int nextHookId_ = 1;
     std::mutex postMutex_;
@@ -172,7 +188,8 @@ inline detail::DelayAwaiter Delay(double seconds, DelayType type = DelayType::De
 }
 
 /// Tests `predicate` at once and then once per occurrence of `timing`; resumes when it holds.
-/// A predicate that throws resumes the coroutine with that exception.
+/// A predicate that throws resumes the coroutine with that exception. With g++ 12, a lambda with
+/// non-trivial captures must be a named local, not written inside the co_await (see Task.h).
 inline detail::PredicateAwaiter WaitUntil(std::function<bool()> predicate,
                                           PlayerLoopTiming timing = PlayerLoopTiming::Update,
                                           CancellationToken token = {}) {

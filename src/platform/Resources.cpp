@@ -27,13 +27,14 @@ Cache& TheCache() {
 bool Resources::IsValidPath(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.back() == '/') return false;
     for (char c : path) {
-        if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == ':') return false;
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\' || u < 0x20 || u == 0x7f || c == ':') return false;
     }
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string_view seg =
-            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view seg = path.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (seg.empty() || seg == "." || seg == "..") return false;
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -41,24 +42,31 @@ bool Resources::IsValidPath(std::string_view path) {
     return true;
 }
 
-std::optional<fs::path> Resources::Resolve(std::string_view resourcePath, std::string_view extension) {
+std::optional<fs::path> Resources::Resolve(std::string_view resourcePath,
+                                           std::string_view extension) {
     if (!IsValidPath(resourcePath)) return std::nullopt;
+    if (extension.find('/') != std::string_view::npos ||
+        extension.find('\0') != std::string_view::npos)
+        return std::nullopt;
     fs::path root = Application::assetsPath();
     fs::path file = root / fs::path(std::string(resourcePath) + std::string(extension));
-    // Belt and braces against links pointing out of the folder.
+    // Links inside the folder must not lead out of it: compare the resolved paths.
     std::error_code ec;
     fs::path canonRoot = fs::weakly_canonical(root, ec);
+    if (ec || canonRoot.empty()) return std::nullopt;
     fs::path canonFile = fs::weakly_canonical(file, ec);
-    if (ec) return std::nullopt;
+    if (ec || canonFile.empty()) return std::nullopt;
     auto rel = canonFile.lexically_relative(canonRoot);
-    if (rel.empty() || *rel.begin() == "..") return std::nullopt;
-    return file;
+    if (rel.empty() || *rel.begin() == ".." || *rel.begin() == ".") return std::nullopt;
+    return canonFile;
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view resourcePath,
                                                std::string_view extension) {
     auto file = Resolve(resourcePath, extension);
     if (!file) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(*file, ec)) return std::nullopt;
     std::ifstream in(*file, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream ss;
@@ -80,9 +88,11 @@ std::shared_ptr<const nlohmann::ordered_json> Resources::LoadJson(std::string_vi
     if (!text) return nullptr;
     std::shared_ptr<const nlohmann::ordered_json> parsed;
     try {
-        parsed = std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(*text));
+        parsed =
+            std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(*text));
     } catch (const std::exception& e) {
-        Debug::LogError("Resource \"" + std::string(resourcePath) + "\" is not valid JSON: " + e.what());
+        Debug::LogError("Resource \"" + std::string(resourcePath) +
+                        "\" is not valid JSON: " + e.what());
         return nullptr;
     }
     std::lock_guard lock(cache.mutex);

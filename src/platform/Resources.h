@@ -15,8 +15,9 @@ namespace Engine {
 
 class Resources {
 public:
-    /// The file a resource path names (without extension), or nothing for a path that is empty,
-    /// absolute, has "." or ".." segments, back-slashes or control characters.
+    /// The file (links resolved) a resource path names, the path given without extension; nothing
+    /// for a path that is empty, absolute, has empty, "." or ".." segments, back-slashes, colons
+    /// or control characters, or that leads out of the assets folder through a link.
     static std::optional<std::filesystem::path> Resolve(std::string_view resourcePath,
                                                         std::string_view extension = ".json");
     static bool IsValidPath(std::string_view resourcePath);

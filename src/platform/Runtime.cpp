@@ -1,31 +1,73 @@
 #include "platform/Runtime.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/Debug.h"
+#include "platform/Task.h"
 
 namespace Engine {
 namespace {
 Runtime* g_current = nullptr;
+
+// Guards g_current for PostToMainThread; the main thread reads it without the lock.
+std::mutex& CurrentMutex() {
+    static auto* m = new std::mutex();
+    return *m;
 }
+}  // namespace
 
 Runtime::Runtime(std::shared_ptr<IClock> clock) : clock_(std::move(clock)) {
     if (!clock_) clock_ = std::make_shared<SystemClock>();
     manual_ = dynamic_cast<ManualClock*>(clock_.get());
+    std::lock_guard lock(CurrentMutex());
     if (g_current) throw std::logic_error("an engine Runtime is already running");
-    g_current = this;
+    mainThread_ = std::this_thread::get_id();
     scenes_ = std::make_unique<SceneManager>();
     time_.lastRealtime = clock_->RealtimeSinceStartup();
+    g_current = this;
 }
 
 Runtime::~Runtime() {
-    // Objects first (their OnDestroy may still cancel or post work), then the coroutines.
-    scenes_->DestroyAll();
-    loop_.Clear();
+    // Objects first (their OnDestroy may still cancel or post work), then the coroutines. Each
+    // step can create more of the other (an OnDestroy that spawns, a frame whose locals start a
+    // coroutine), so repeat until all is quiet.
+    for (int round = 0; round < 16; ++round) {
+        scenes_->DestroyAll();
+        loop_.Clear();
+        detail::DestroySuspendedTaskCoroutines();
+        if (!scenes_->HasObjects() && loop_.PendingWaits() == 0 &&
+            detail::SuspendedTaskCoroutineCount() == 0)
+            break;
+    }
+    {
+        std::lock_guard lock(CurrentMutex());
+        g_current = nullptr;
+    }
+    loop_.Clear();  // work posted meanwhile
     scenes_.reset();
-    loop_.Clear();
-    g_current = nullptr;
+}
+
+bool Runtime::PostToMainThread(std::function<void()> work) {
+    std::unique_lock lock(CurrentMutex());
+    if (!g_current) {
+        lock.unlock();
+        work = nullptr;  // outside the lock: its destructor may post
+        return false;
+    }
+    g_current->loop_.Post(std::move(work));
+    return true;
+}
+
+bool Runtime::IsMainThread() {
+    std::lock_guard lock(CurrentMutex());
+    return g_current && g_current->mainThread_ == std::this_thread::get_id();
+}
+
+SceneManager& Runtime::scenes() {
+    if (!scenes_) throw std::logic_error("the engine Runtime is shutting down");
+    return *scenes_;
 }
 
 Runtime& Runtime::Current() {
@@ -33,7 +75,9 @@ Runtime& Runtime::Current() {
     return *g_current;
 }
 
-Runtime* Runtime::TryCurrent() { return g_current; }
+Runtime* Runtime::TryCurrent() {
+    return g_current;
+}
 
 void Runtime::RunPhase(PlayerLoopTiming timing) {
     timing_ = timing;
@@ -42,6 +86,15 @@ void Runtime::RunPhase(PlayerLoopTiming timing) {
 }
 
 void Runtime::RunFrame() {
+    if (inFrame_) throw std::logic_error("RunFrame called from inside a frame");
+    inFrame_ = true;
+    struct Leave {
+        Runtime* rt;
+        ~Leave() {
+            rt->inFrame_ = false;
+            rt->time_.inFixedTimeStep = false;
+        }
+    } leave{this};
     TimeState& t = time_;
     double real = clock_->RealtimeSinceStartup();
     double unscaled = std::max(0.0, real - t.lastRealtime);
@@ -54,6 +107,10 @@ void Runtime::RunFrame() {
 
     loop_.DrainPosted();
     RunPhase(PlayerLoopTiming::PreUpdate);
+
+    // Start comes before a component's first FixedUpdate as well as its first Update.
+    timing_ = PlayerLoopTiming::FixedUpdate;
+    scenes_->RunStarts();
 
     // Fixed steps catch game time up in 0.02 s increments; a tiny tolerance absorbs rounding.
     while (t.fixedTime + t.fixedDeltaTime <= t.time + 1e-9) {
@@ -80,6 +137,7 @@ void Runtime::RunFrame() {
 
 void Runtime::Step(double seconds) {
     if (!manual_) throw std::logic_error("Step needs a manual clock");
+    if (inFrame_) throw std::logic_error("RunFrame called from inside a frame");
     manual_->Advance(seconds);
     RunFrame();
 }
@@ -90,7 +148,9 @@ void Runtime::StepFrames(int frames, double seconds) {
 
 // ---------------------------------------------------------------- Time
 
-long long Time::frameCount() { return Runtime::Current().time().frameCount; }
+long long Time::frameCount() {
+    return Runtime::Current().time().frameCount;
+}
 double Time::time() {
     auto& t = Runtime::Current().time();
     return t.inFixedTimeStep ? t.fixedTime : t.time;
@@ -99,23 +159,41 @@ double Time::deltaTime() {
     auto& t = Runtime::Current().time();
     return t.inFixedTimeStep ? t.fixedDeltaTime : t.deltaTime;
 }
-double Time::unscaledTime() { return Runtime::Current().time().unscaledTime; }
-double Time::unscaledDeltaTime() { return Runtime::Current().time().unscaledDeltaTime; }
-double Time::fixedDeltaTime() { return Runtime::Current().time().fixedDeltaTime; }
-double Time::fixedTime() { return Runtime::Current().time().fixedTime; }
-double Time::timeScale() { return Runtime::Current().time().timeScale; }
+double Time::unscaledTime() {
+    return Runtime::Current().time().unscaledTime;
+}
+double Time::unscaledDeltaTime() {
+    return Runtime::Current().time().unscaledDeltaTime;
+}
+double Time::fixedDeltaTime() {
+    return Runtime::Current().time().fixedDeltaTime;
+}
+double Time::fixedTime() {
+    return Runtime::Current().time().fixedTime;
+}
+double Time::timeScale() {
+    return Runtime::Current().time().timeScale;
+}
 void Time::SetTimeScale(double scale) {
     if (scale < 0) throw std::invalid_argument("time scale must not be negative");
     Runtime::Current().time().timeScale = scale;
 }
-double Time::realtimeSinceStartup() { return Runtime::Current().clock().RealtimeSinceStartup(); }
-UtcTime Time::UtcNow() { return Runtime::Current().clock().UtcNow(); }
+double Time::realtimeSinceStartup() {
+    return Runtime::Current().clock().RealtimeSinceStartup();
+}
+UtcTime Time::UtcNow() {
+    return Runtime::Current().clock().UtcNow();
+}
 std::int64_t Time::LocalOffsetSeconds() {
     auto& c = Runtime::Current().clock();
     return c.LocalOffsetSeconds(c.UtcNow());
 }
-UtcTime Time::LocalNow() { return UtcNow() + std::chrono::seconds(LocalOffsetSeconds()); }
+UtcTime Time::LocalNow() {
+    return UtcNow() + std::chrono::seconds(LocalOffsetSeconds());
+}
 
-SceneManager& SceneManager::Instance() { return Runtime::Current().scenes(); }
+SceneManager& SceneManager::Instance() {
+    return Runtime::Current().scenes();
+}
 
 }  // namespace Engine

@@ -2,8 +2,11 @@
 /// The running engine: clock, frame time, Game Loop, scenes. One Runtime exists at a time; the
 /// static facades (Time, SceneManager::Instance, frame waits) reach it through Current().
 /// Destroying the Runtime destroys every scene object and every suspended coroutine.
+/// Frame order: see PlayerLoop.h.
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/Clock.h"
 #include "platform/PlayerLoop.h"
@@ -23,9 +26,16 @@ public:
     static Runtime& Current();
     static Runtime* TryCurrent();
 
-    /// Runs one frame at the clock's current time.
+    /// Thread-safe: queues `work` for the start of the next frame of the running engine; false
+    /// (and `work` dropped) when none is running.
+    static bool PostToMainThread(std::function<void()> work);
+    /// True on the thread that created the running engine.
+    static bool IsMainThread();
+
+    /// Runs one frame at the clock's current time. Not re-entrant.
     void RunFrame();
-    /// With a manual clock: advances it by `seconds`, then runs a frame.
+    /// With a manual clock: advances it by `seconds`, then runs a frame. Game time moves by at
+    /// most TimeState::maximumDeltaTime (1/3 s) per frame, scaled; real time by `seconds`.
     void Step(double seconds);
     /// `frames` steps of `seconds` each.
     void StepFrames(int frames, double seconds = 1.0 / 60.0);
@@ -35,7 +45,7 @@ public:
     ManualClock* manualClock() { return manual_; }
     TimeState& time() { return time_; }
     PlayerLoop& loop() { return loop_; }
-    SceneManager& scenes() { return *scenes_; }
+    SceneManager& scenes();
     PlayerLoopTiming currentTiming() const { return timing_; }
 
 private:
@@ -47,7 +57,8 @@ private:
     PlayerLoop loop_;
     std::unique_ptr<SceneManager> scenes_;
     PlayerLoopTiming timing_ = PlayerLoopTiming::PreUpdate;
-    Runtime* previous_ = nullptr;
+    std::thread::id mainThread_;
+    bool inFrame_ = false;
 };
 
 }  // namespace Engine

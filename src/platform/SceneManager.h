@@ -1,6 +1,7 @@
 #pragma once
 /// Scenes and the per-frame driving of components.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,13 +53,18 @@ public:
     Scene* GetSceneByName(const std::string& name) const;
 
     /// Makes a new scene, fills it with `populate`, then announces it on sceneLoaded. Single mode
-    /// first unloads every other scene (objects kept with DontDestroyOnLoad survive) and the new
-    /// scene becomes active.
+    /// makes the new scene active, then unloads every other scene (objects kept with
+    /// DontDestroyOnLoad survive; each unload is announced) before populating it. Runs at once,
+    /// even from inside a component callback.
     Scene& LoadScene(const std::string& name, LoadSceneMode mode,
                      const std::function<void(Scene&)>& populate = {});
-    /// Destroys the scene's objects at once and announces it on sceneUnloaded.
+    /// Destroys the scene's objects at once and announces it on sceneUnloaded; the Scene is
+    /// freed when the handlers return. Objects created meanwhile go to the next active scene.
     void UnloadScene(Scene& scene);
-    void SetActiveScene(Scene& scene) { active_ = &scene; }
+    /// Ignored for a scene this manager does not hold (an unloaded one).
+    void SetActiveScene(Scene& scene) {
+        if (Owns(&scene) && &scene != persistent_) active_ = &scene;
+    }
 
     Signal<Scene&, LoadSceneMode> sceneLoaded;
     Signal<Scene&> sceneUnloaded;
@@ -71,6 +77,8 @@ public:
     void DestroyAll();
 
     int liveComponentCount() const;
+    /// True while any scene (the DontDestroyOnLoad one included) holds an object.
+    bool HasObjects() const;
 
 private:
     friend class GameObject;
@@ -83,6 +91,8 @@ private:
     void QueueDestroy(std::shared_ptr<Object> o) { destroyQueue_.push_back(std::move(o)); }
     void DestroyNow(const std::shared_ptr<GameObject>& go);
     void DestroyNow(const std::shared_ptr<Component>& c);
+    void DestroyRoots(Scene& scene);
+    bool Owns(const Scene* scene) const;
     void Compact();
 
     std::vector<std::unique_ptr<Scene>> scenes_;

@@ -1,9 +1,79 @@
 #include "platform/Task.h"
 
+#include <mutex>
+
 #include "platform/Debug.h"
 
 namespace Engine {
 namespace detail {
+namespace {
+
+struct SuspendedList {
+    std::mutex mutex;
+    SuspendedTaskAwait* head = nullptr;
+    int count = 0;
+};
+
+// Never destroyed: frames may be unlinked during static destruction.
+SuspendedList& Suspended() {
+    static auto* list = new SuspendedList();
+    return *list;
+}
+
+void UnlinkLocked(SuspendedList& list, SuspendedTaskAwait* node) {
+    if (!node->linked) return;
+    if (node->prev) node->prev->next = node->next;
+    if (node->next) node->next->prev = node->prev;
+    if (list.head == node) list.head = node->next;
+    node->prev = node->next = nullptr;
+    node->linked = false;
+    --list.count;
+}
+
+}  // namespace
+
+void LinkSuspended(SuspendedTaskAwait* node) {
+    auto& list = Suspended();
+    std::lock_guard lock(list.mutex);
+    if (node->linked) return;
+    node->prev = nullptr;
+    node->next = list.head;
+    if (list.head) list.head->prev = node;
+    list.head = node;
+    node->linked = true;
+    ++list.count;
+}
+
+void UnlinkSuspended(SuspendedTaskAwait* node) {
+    auto& list = Suspended();
+    std::lock_guard lock(list.mutex);
+    UnlinkLocked(list, node);
+}
+
+int DestroySuspendedTaskCoroutines() {
+    auto& list = Suspended();
+    int destroyed = 0;
+    for (;;) {
+        std::coroutine_handle<> frame;
+        {
+            std::lock_guard lock(list.mutex);
+            if (!list.head) break;
+            frame = list.head->frame;
+            UnlinkLocked(list, list.head);
+        }
+        // The awaiter in the frame leaves its task's waiter list; abandoning the frame's own task
+        // destroys (and unlinks) whatever waited for it.
+        frame.destroy();
+        ++destroyed;
+    }
+    return destroyed;
+}
+
+int SuspendedTaskCoroutineCount() {
+    auto& list = Suspended();
+    std::lock_guard lock(list.mutex);
+    return list.count;
+}
 
 bool IsCancellation(const std::exception_ptr& error) {
     if (!error) return false;

@@ -14,15 +14,25 @@
 /// - A Task that can never complete, because its coroutine or its completion source was dropped
 ///   unfinished, destroys the coroutines awaiting it, which in turn abandons their own Tasks.
 ///   Nothing ever resumes such a coroutine; its locals are destroyed.
+/// - Destroying the Runtime destroys every Task coroutine still suspended on a Task or a frame
+///   wait, including ones that hold the only copy of the completion source they wait for.
+///   (One suspended on some other awaitable is left to that awaitable's owner.)
+/// - Tasks and completion sources belong to the main thread: complete a source from another
+///   thread through Runtime::PostToMainThread.
 ///
 /// Coroutine lambdas: pass what the body needs as parameters, not captures; the lambda object is
 /// usually gone by the time the body resumes.
+///
+/// g++ 12: a lambda or a braced temporary written inside a co_await expression is destroyed twice
+/// when it has a non-trivial destructor (a capture holding a shared_ptr, a string …). Name such
+/// an argument, or the awaitable, in a local first.
 
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -37,6 +47,22 @@ namespace detail {
 
 void ReportUnobserved(const std::exception_ptr& error);
 bool IsCancellation(const std::exception_ptr& error);
+
+/// Base of the promises of Task coroutines, so awaiters can tell them from foreign coroutines.
+struct TaskPromiseTag {};
+
+/// A Task coroutine suspended on a Task: registered so the Runtime can destroy it at tear-down.
+struct SuspendedTaskAwait {
+    SuspendedTaskAwait* prev = nullptr;
+    SuspendedTaskAwait* next = nullptr;
+    std::coroutine_handle<> frame;
+    bool linked = false;
+};
+void LinkSuspended(SuspendedTaskAwait* node);
+void UnlinkSuspended(SuspendedTaskAwait* node);
+/// Destroys every registered suspended Task coroutine; returns how many were destroyed directly.
+int DestroySuspendedTaskCoroutines();
+int SuspendedTaskCoroutineCount();
 
 struct TaskStateBase {
     TaskStateBase() = default;
@@ -57,6 +83,11 @@ struct TaskStateBase {
     }
 
     void AddWaiter(std::coroutine_handle<> h) { waiters_.push_back(h); }
+    /// An awaiter whose frame is destroyed while waiting takes itself off the list.
+    void RemoveWaiter(std::coroutine_handle<> h) {
+        for (auto& w : waiters_)
+            if (w == h) w = nullptr;
+    }
     void AddCallback(std::function<void()> f) {
         if (done_) {
             RunCallback(f);
@@ -77,27 +108,34 @@ struct TaskStateBase {
 
     void SetError(std::exception_ptr e) { error_ = std::move(e); }
 
-    /// Completes the task, then resumes its awaiters and runs its callbacks in order.
-    static void Complete(const std::shared_ptr<TaskStateBase>& self) {
+    /// Completes the task, then resumes its awaiters and runs its callbacks in order. A failure of
+    /// a forgotten task that no awaiter observed is logged.
+    static void Complete(const std::shared_ptr<TaskStateBase>& state) {
+        std::shared_ptr<TaskStateBase> self = state;  // a continuation may drop the last handle
         self->done_ = true;
-        if (self->error_ && self->forgotten_) {
-            self->observed_ = true;
-            ReportUnobserved(self->error_);
+        // Index loop: an awaiter destroyed meanwhile nulls its own slot; none can be added.
+        for (size_t i = 0; i < self->waiters_.size(); ++i) {
+            auto h = std::exchange(self->waiters_[i], nullptr);
+            if (h) h.resume();
         }
-        auto waiters = std::move(self->waiters_);
         self->waiters_.clear();
         auto callbacks = std::move(self->callbacks_);
         self->callbacks_.clear();
-        for (auto h : waiters) h.resume();
         for (auto& f : callbacks) RunCallback(f);
+        if (self->error_ && self->forgotten_ && !self->observed_) {
+            self->observed_ = true;
+            ReportUnobserved(self->error_);
+        }
     }
 
     /// The producer went away without completing: nobody can ever resume the awaiters.
     void Abandon() {
-        auto waiters = std::move(waiters_);
-        waiters_.clear();
         callbacks_.clear();
-        for (auto h : waiters) h.destroy();
+        for (size_t i = 0; i < waiters_.size(); ++i) {
+            auto h = std::exchange(waiters_[i], nullptr);
+            if (h) h.destroy();
+        }
+        waiters_.clear();
     }
 
 private:
@@ -122,6 +160,44 @@ struct TaskState<void> : TaskStateBase {};
 template <class T>
 struct PromiseBase;
 
+/// What `co_await task` suspends on. If the awaiting frame is destroyed while waiting, it leaves
+/// the task's waiter list, so a later completion never resumes freed memory.
+template <class T>
+struct TaskAwaiter : SuspendedTaskAwait {
+    std::shared_ptr<TaskState<T>> state;
+    std::coroutine_handle<> waiting;
+
+    explicit TaskAwaiter(std::shared_ptr<TaskState<T>> s) : state(std::move(s)) {}
+    TaskAwaiter(const TaskAwaiter&) = delete;
+    TaskAwaiter& operator=(const TaskAwaiter&) = delete;
+    ~TaskAwaiter() {
+        if (waiting) {
+            state->RemoveWaiter(waiting);
+            if (linked) UnlinkSuspended(this);
+        }
+    }
+
+    bool await_ready() const noexcept { return state->done(); }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        state->AddWaiter(h);
+        waiting = h;
+        if constexpr (std::is_base_of_v<TaskPromiseTag, P>) {
+            frame = h;
+            LinkSuspended(this);
+        }
+    }
+    T await_resume() {
+        if (waiting) {
+            waiting = nullptr;
+            if (linked) UnlinkSuspended(this);
+        }
+        state->MarkObserved();
+        if (state->error()) std::rethrow_exception(state->error());
+        if constexpr (!std::is_void_v<T>) return *state->value;
+    }
+};
+
 }  // namespace detail
 
 template <class T = void>
@@ -130,7 +206,7 @@ class Task;
 namespace detail {
 
 template <class T>
-struct PromiseBase {
+struct PromiseBase : TaskPromiseTag {
     std::shared_ptr<TaskState<T>> state = std::make_shared<TaskState<T>>();
     bool finished = false;
 
@@ -170,7 +246,7 @@ public:
 
     struct promise_type : detail::PromiseBase<T> {
         Task get_return_object() { return Task(this->state); }
-        template <class U>
+        template <class U = T>
         void return_value(U&& v) {
             this->state->value.emplace(std::forward<U>(v));
             this->finished = true;
@@ -220,9 +296,8 @@ public:
     /// Runs `f` once the task completes (at once if it has).
     void OnCompleted(std::function<void()> f) const { state_->AddCallback(std::move(f)); }
 
-    bool await_ready() const noexcept { return state_->done(); }
-    void await_suspend(std::coroutine_handle<> h) const { state_->AddWaiter(h); }
-    T await_resume() const { return Result(); }
+    /// `co_await task`: the value, or the failure rethrown.
+    detail::TaskAwaiter<T> operator co_await() const { return detail::TaskAwaiter<T>(state_); }
 
     const std::shared_ptr<State>& state() const { return state_; }
 
@@ -269,9 +344,9 @@ public:
     void Forget() const { state_->Forget(); }
     void OnCompleted(std::function<void()> f) const { state_->AddCallback(std::move(f)); }
 
-    bool await_ready() const noexcept { return state_->done(); }
-    void await_suspend(std::coroutine_handle<> h) const { state_->AddWaiter(h); }
-    void await_resume() const { Result(); }
+    detail::TaskAwaiter<void> operator co_await() const {
+        return detail::TaskAwaiter<void>(state_);
+    }
 
     const std::shared_ptr<State>& state() const { return state_; }
 
@@ -295,16 +370,13 @@ public:
 
     /// Each returns false when the task had already completed.
     template <class U = T>
-        requires(!std::is_void_v<T>)
-    bool TrySetResult(U&& value) {
+    requires(!std::is_void_v<T>) bool TrySetResult(U&& value) {
         if (holder_->state->done()) return false;
         holder_->state->value.emplace(std::forward<U>(value));
         detail::TaskStateBase::Complete(holder_->state);
         return true;
     }
-    bool TrySetResult()
-        requires std::is_void_v<T>
-    {
+    bool TrySetResult() requires std::is_void_v<T> {
         if (holder_->state->done()) return false;
         detail::TaskStateBase::Complete(holder_->state);
         return true;

@@ -1,8 +1,10 @@
 #include "platform/TextFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -28,15 +30,31 @@ const T* As(const std::any& v) {
     return std::any_cast<T>(&v);
 }
 
-std::optional<long long> AsInteger(const std::any& v) {
-    if (auto p = As<int>(v)) return *p;
-    if (auto p = As<long long>(v)) return *p;
-    if (auto p = As<long>(v)) return *p;
-    if (auto p = As<short>(v)) return *p;
-    if (auto p = As<signed char>(v)) return *p;
-    if (auto p = As<unsigned char>(v)) return *p;
-    if (auto p = As<unsigned short>(v)) return *p;
-    if (auto p = As<unsigned int>(v)) return static_cast<long long>(*p);
+// An integer of any width: sign and magnitude, so 64-bit values keep every digit.
+struct Integer {
+    bool negative = false;
+    unsigned long long magnitude = 0;
+    std::string Digits() const { return std::to_string(magnitude); }
+};
+
+template <class S>
+Integer FromSigned(S v) {
+    long long x = v;
+    return x < 0 ? Integer{true, 0ull - static_cast<unsigned long long>(x)}
+                 : Integer{false, static_cast<unsigned long long>(x)};
+}
+
+std::optional<Integer> AsInteger(const std::any& v) {
+    if (auto p = As<int>(v)) return FromSigned(*p);
+    if (auto p = As<long long>(v)) return FromSigned(*p);
+    if (auto p = As<long>(v)) return FromSigned(*p);
+    if (auto p = As<short>(v)) return FromSigned(*p);
+    if (auto p = As<signed char>(v)) return FromSigned(*p);
+    if (auto p = As<unsigned char>(v)) return Integer{false, *p};
+    if (auto p = As<unsigned short>(v)) return Integer{false, *p};
+    if (auto p = As<unsigned int>(v)) return Integer{false, *p};
+    if (auto p = As<unsigned long>(v)) return Integer{false, *p};
+    if (auto p = As<unsigned long long>(v)) return Integer{false, *p};
     return std::nullopt;
 }
 
@@ -46,28 +64,82 @@ std::optional<double> AsFloating(const std::any& v) {
     return std::nullopt;
 }
 
+// The shortest text that reads back exactly, laid out as the general format does: fixed-point
+// unless the exponent reaches the type's precision (15 digits for double, 7 for float, or more
+// when the value needs them) or falls below -5, then "d.dddE+XX".
 template <class F>
-std::string Shortest(F value) {
+std::string Shortest(F value, int precision) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    std::string s(buf, res.ptr);
-    for (auto& c : s)
-        if (c == 'e') c = 'E';
-    return s;
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+    bool negative = !sci.empty() && sci.front() == '-';
+    if (negative) sci.remove_prefix(1);
+    size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (c != '.') digits.push_back(c);
+    int exponent = 0;
+    std::string_view exp = sci.substr(e + 1);
+    if (!exp.empty() && exp.front() == '+') exp.remove_prefix(1);
+    std::from_chars(exp.data(), exp.data() + exp.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    const int count = static_cast<int>(digits.size());
+    const int scale = exponent + 1;  // digits before the decimal point
+    std::string out = negative ? "-" : "";
+    if (digits == "0") return out + "0";
+    if (scale > std::max(count, precision) || scale < -3) {
+        out += digits[0];
+        if (count > 1) out += "." + digits.substr(1);
+        int a = exponent < 0 ? -exponent : exponent;
+        out += exponent < 0 ? "E-" : "E+";
+        if (a < 10) out += '0';
+        out += std::to_string(a);
+    } else if (scale <= 0) {
+        out += "0." + std::string(static_cast<size_t>(-scale), '0') + digits;
+    } else if (scale >= count) {
+        out += digits + std::string(static_cast<size_t>(scale - count), '0');
+    } else {
+        out += digits.substr(0, static_cast<size_t>(scale)) + "." +
+               digits.substr(static_cast<size_t>(scale));
+    }
+    return out;
 }
+
+constexpr int kMaxDecimals = 99;
+constexpr int kMaxWidth = 1000000;
 
 // Rounds half away from zero at `decimals` digits, as the standard numeric formats do.
 std::string FixedDigits(double value, int decimals) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    char buf[512];
-    double scale = std::pow(10.0, decimals);
-    double rounded = std::round(value * scale) / scale;
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    double rounded = value;
+    // Beyond 2^53 a double holds no fraction; scaling would only overflow.
+    if (decimals <= 15 && std::fabs(value) < 9007199254740992.0) {
+        double scale = std::pow(10.0, decimals);
+        rounded = std::round(value * scale) / scale;
+    }
     if (rounded == 0) rounded = 0;  // no "-0.00"
+    char buf[512];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
     return buf;
+}
+
+std::string FixedDigits(const Integer& value, int decimals) {
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    std::string s = value.negative && value.magnitude != 0 ? "-" : "";
+    s += value.Digits();
+    if (decimals > 0) s += "." + std::string(static_cast<size_t>(decimals), '0');
+    return s;
+}
+
+Integer TimesHundred(Integer v, bool& overflow) {
+    overflow = v.magnitude > ~0ull / 100;
+    v.magnitude *= 100;
+    return v;
 }
 
 std::string Group(const std::string& fixed) {
@@ -104,12 +176,11 @@ std::string ToText(const std::any& value) {
     if (auto p = As<std::string>(value)) return *p;
     if (auto p = As<const char*>(value)) return *p ? *p : "";
     if (auto p = As<bool>(value)) return *p ? "True" : "False";
+    if (auto p = As<std::string_view>(value)) return std::string(*p);
     if (auto p = As<char>(value)) return std::string(1, *p);
-    if (auto i = AsInteger(value)) return std::to_string(*i);
-    if (auto p = As<unsigned long long>(value)) return std::to_string(*p);
-    if (auto p = As<unsigned long>(value)) return std::to_string(*p);
-    if (auto p = As<float>(value)) return Shortest(*p);
-    if (auto p = As<double>(value)) return Shortest(*p);
+    if (auto i = AsInteger(value)) return (i->negative ? "-" : "") + i->Digits();
+    if (auto p = As<float>(value)) return Shortest(*p, 7);
+    if (auto p = As<double>(value)) return Shortest(*p, 15);
     if (auto p = As<std::exception_ptr>(value)) return ExceptionText(*p);
     if (As<std::nullptr_t>(value)) return "";
     {
@@ -122,31 +193,52 @@ std::string ToText(const std::any& value) {
 
 std::string FormatValue(const std::any& value, std::string_view format) {
     if (format.empty()) return ToText(value);
+    auto integer = AsInteger(value);
+    auto asFloating = integer ? std::optional<double>() : AsFloating(value);
+    // Formats apply to numbers only; any other value prints as itself.
+    if (!integer && !asFloating) return ToText(value);
+    const double floating = integer ? 0.0 : *asFloating;
     char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(format[0])));
     int digits = -1;
     if (format.size() > 1) {
         int d = 0;
         auto r = std::from_chars(format.data() + 1, format.data() + format.size(), d);
-        if (r.ec != std::errc() || r.ptr != format.data() + format.size())
+        if (r.ec != std::errc() || r.ptr != format.data() + format.size() || d < 0)
             throw FormatException("Format specifier was invalid.");
         digits = d;
     }
-    auto integer = AsInteger(value);
-    auto floating = integer ? std::optional<double>() : AsFloating(value);
-    if (!integer && !floating) return ToText(value);
-    double number = integer ? static_cast<double>(*integer) : *floating;
+    const int decimals = digits < 0 ? 2 : digits;
     switch (kind) {
-        case 'N': return Group(FixedDigits(number, digits < 0 ? 2 : digits));
-        case 'F': return FixedDigits(number, digits < 0 ? 2 : digits);
-        case 'P': return Group(FixedDigits(number * 100, digits < 0 ? 2 : digits)) + " %";
+        case 'N':
+            return Group(integer ? FixedDigits(*integer, decimals)
+                                 : FixedDigits(floating, decimals));
+        case 'F':
+            return integer ? FixedDigits(*integer, decimals) : FixedDigits(floating, decimals);
+        case 'P': {
+            bool overflow = false;
+            std::string fixed;
+            if (integer) {
+                Integer hundred = TimesHundred(*integer, overflow);
+                if (!overflow) fixed = FixedDigits(hundred, decimals);
+            }
+            if (fixed.empty()) {
+                double number = integer ? (integer->negative ? -1.0 : 1.0) *
+                                              static_cast<double>(integer->magnitude)
+                                        : floating;
+                fixed = FixedDigits(number * 100, decimals);
+            }
+            return Group(fixed) + " %";
+        }
         case 'D': {
             if (!integer) throw FormatException("Format specifier was invalid.");
-            std::string s = std::to_string(*integer < 0 ? -*integer : *integer);
-            if (digits > 0 && static_cast<int>(s.size()) < digits)
-                s = std::string(static_cast<size_t>(digits) - s.size(), '0') + s;
-            return (*integer < 0 ? "-" : "") + s;
+            std::string s = integer->Digits();
+            if (digits > 0 && static_cast<int>(s.size()) < std::min(digits, kMaxWidth))
+                s = std::string(static_cast<size_t>(std::min(digits, kMaxWidth)) - s.size(), '0') +
+                    s;
+            return (integer->negative ? "-" : "") + s;
         }
-        default: return ToText(value);
+        default:
+            return ToText(value);
     }
 }
 
@@ -188,8 +280,10 @@ std::string FormatArgs(std::string_view format, const std::vector<std::any>& arg
         if (auto comma = body.find(','); comma != std::string_view::npos) {
             std::string_view w = body.substr(comma + 1);
             while (!w.empty() && w.front() == ' ') w.remove_prefix(1);
+            while (!w.empty() && w.back() == ' ') w.remove_suffix(1);
             auto r = std::from_chars(w.data(), w.data() + w.size(), width);
-            if (r.ec != std::errc() || w.empty())
+            if (r.ec != std::errc() || w.empty() || r.ptr != w.data() + w.size() ||
+                width >= kMaxWidth || width <= -kMaxWidth)
                 throw FormatException("Input string was not in a correct format.");
             body = body.substr(0, comma);
         }

@@ -36,8 +36,11 @@ std::string FormatArgs(std::string_view format, const std::vector<std::any>& arg
 template <class T>
 std::any Box(T&& value) {
     using D = std::decay_t<T>;
-    if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
-        return std::any(std::string(value ? value : ""));
+    if constexpr (std::is_array_v<std::remove_reference_t<T>>) {
+        return std::any(std::string(value));  // a string literal
+    } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
+        const char* text = value;
+        return std::any(std::string(text ? text : ""));
     } else if constexpr (std::is_same_v<D, std::string_view>) {
         return std::any(std::string(value));
     } else if constexpr (std::is_enum_v<D>) {

@@ -10,8 +10,8 @@ namespace Engine {
 
 struct TimeState {
     long long frameCount = 0;
-    double time = 0;            // scaled game time at the start of this frame
-    double deltaTime = 0;       // scaled, capped by maximumDeltaTime
+    double time = 0;       // scaled game time at the start of this frame
+    double deltaTime = 0;  // scaled, capped by maximumDeltaTime
     double unscaledTime = 0;
     double unscaledDeltaTime = 0;
     double timeScale = 1;

@@ -1,0 +1,218 @@
+#pragma once
+/// Orrin: the framework's static facade. Initialize() starts the framework once: it creates every
+/// manager the OrrinSettings record names, in list order, then the resource manager, and then
+/// initialises them in the same order. Afterwards game code reaches each manager through the
+/// facade or the manager's static Instance().
+///
+/// Orrin owns the managers it creates; they live until Reset(). Everything here runs on the main
+/// thread.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "framework/Event/EventManager.h"
+#include "framework/IManager.h"
+#include "framework/ManagerRegistry.h"
+#include "framework/OrrinSettings.h"
+#include "framework/SettingsBase.h"
+#include "framework/Timers/TimerManager.h"
+#include "platform/Resources.h"
+
+namespace OFramework {
+
+class Orrin {
+public:
+    Orrin() = delete;
+
+    // ---- Start-up and settings -------------------------------------------------------------
+
+    /// Starts the framework; later calls (and calls made while it runs) do nothing.
+    static void Initialize();
+    /// True once Initialize() has finished.
+    static bool IsInitilized();
+
+    /// The OrrinSettings record, loaded on first use and cached; null while the asset is missing
+    /// (the next call tries again).
+    static std::shared_ptr<const OrrinSettings> Settings();
+
+    /// A fresh copy of the settings record of class T from "Orrin/Settings/" + its short name,
+    /// or null when the asset is missing or unreadable. T is a SettingsBase with a TypeName and
+    /// a public parameterless constructor (see SettingsBase.h).
+    template <class T>
+    static std::shared_ptr<T> GetSettings() {
+        static_assert(std::is_base_of_v<SettingsBase, T>, "GetSettings needs a SettingsBase");
+        auto json = Engine::Resources::LoadJson(SettingsBase::ResourcePath(T::TypeName));
+        if (!json) return nullptr;
+        auto record = std::make_shared<T>();
+        if (!record->FromJson(*json)) return nullptr;
+        return record;
+    }
+
+    /// Creates the manager registered under `typeName` and keeps it; null, with the error
+    /// "Add Manager {0} Failed! Detaile : {1}" logged, for an empty or unknown name, a class
+    /// without a parameterless constructor or a constructor that throws; null without a message
+    /// for a class that is not a manager.
+    static std::shared_ptr<IManager> CreateManager(std::string_view typeName);
+
+    /// The registry CreateManager reads, holding the framework's managers from the first call
+    /// on. Layers above the framework register their managers here before Initialize().
+    static ManagerRegistry& Registry();
+
+    /// The managers created so far, in creation order.
+    static const std::vector<std::shared_ptr<IManager>>& Managers();
+
+    /// Destroys the created managers (newest first), forgets the cached settings and clears
+    /// IsInitilized, so the framework can start again. For tests and the program's exit path;
+    /// game code never calls it. The registry is kept.
+    static void Reset();
+
+    // ---- Manager accessors -----------------------------------------------------------------
+    // Each returns the manager's static Instance(), null when it was not created.
+
+    static Event::EventManager* EventMgr() { return Event::EventManager::Instance(); }
+    static Timers::TimerManager* TimerMgr() { return Timers::TimerManager::Instance(); }
+
+    // ---- Pass-through operations -----------------------------------------------------------
+    // Each forwards to the manager's Instance() unchanged. Calling a family whose manager was
+    // not created throws Engine::NullReferenceException naming the manager.
+
+    // Events
+    using SyncCallback = Event::SyncCallback;
+    using AsyncCallback = Event::AsyncCallback;
+    using Objects = std::vector<std::any>;
+
+    static void RegisterEvent(std::string_view key, SyncCallback callback,
+                              const void* target = nullptr, std::string_view dispatcherName = "") {
+        Events().RegisterEvent(key, std::move(callback), target, dispatcherName);
+    }
+    static void RegisterEvent(const std::vector<std::string>& keys, SyncCallback callback,
+                              const void* target = nullptr, std::string_view dispatcherName = "") {
+        Events().RegisterEvent(keys, std::move(callback), target, dispatcherName);
+    }
+    static void RegisterEvent(std::initializer_list<std::string_view> keys, SyncCallback callback,
+                              const void* target = nullptr, std::string_view dispatcherName = "") {
+        Events().RegisterEvent(keys, std::move(callback), target, dispatcherName);
+    }
+    static void UnregisterEvent(std::string_view key, const SyncCallback& callback,
+                                std::string_view dispatcherName = "") {
+        Events().UnregisterEvent(key, callback, dispatcherName);
+    }
+    static void UnregisterAllEvents(const void* target) { Events().UnregisterAllEvents(target); }
+    static void RegisterAsyncEvent(std::string_view key, AsyncCallback callback,
+                                   const void* target = nullptr,
+                                   std::string_view dispatcherName = "") {
+        Events().RegisterAsyncEvent(key, std::move(callback), target, dispatcherName);
+    }
+    static void RegisterAsyncEvent(const std::vector<std::string>& keys, AsyncCallback callback,
+                                   const void* target = nullptr,
+                                   std::string_view dispatcherName = "") {
+        Events().RegisterAsyncEvent(keys, std::move(callback), target, dispatcherName);
+    }
+    static void UnregisterAsyncEvent(std::string_view key, const AsyncCallback& callback,
+                                     std::string_view dispatcherName = "") {
+        Events().UnregisterAsyncEvent(key, callback, dispatcherName);
+    }
+    static void UnregisterAllAsyncEvents(const void* target) {
+        Events().UnregisterAllAsyncEvents(target);
+    }
+    /// UnregisterAllEvents(target), then UnregisterAllAsyncEvents(target).
+    static void UnregisterAll(const void* target) {
+        UnregisterAllEvents(target);
+        UnregisterAllAsyncEvents(target);
+    }
+    static void PublishEvent(std::string_view key, const Objects& objects = {}) {
+        Events().PublishEvent(key, objects);
+    }
+    static Engine::Task<void> PublishAsyncEvent(std::string_view key, const Objects& objects = {}) {
+        return Events().PublishAsyncEvent(key, objects);
+    }
+    static void PublishEventOn(std::string_view dispatcherName, std::string_view key,
+                               const Objects& objects = {}) {
+        Events().PublishEventOn(dispatcherName, key, objects);
+    }
+    static Engine::Task<void> PublishAsyncEventOn(std::string_view dispatcherName,
+                                                  std::string_view key,
+                                                  const Objects& objects = {}) {
+        return Events().PublishAsyncEventOn(dispatcherName, key, objects);
+    }
+    static Engine::Task<Event::EventArguments> WaitForEventPublish(
+        std::string_view eventKey,
+        Engine::PlayerLoopTiming phase = Engine::PlayerLoopTiming::Update,
+        std::string_view dispatcherName = "") {
+        return Events().WaitForEventPublish(eventKey, phase, dispatcherName);
+    }
+    static Engine::Task<Event::EventArguments> WaitForAsyncEventPublish(
+        std::string_view eventKey,
+        Engine::PlayerLoopTiming phase = Engine::PlayerLoopTiming::Update,
+        std::string_view dispatcherName = "") {
+        return Events().WaitForAsyncEventPublish(eventKey, phase, dispatcherName);
+    }
+
+    // Timers
+    using TimeSpan = Timers::TimeSpan;
+    static constexpr std::string_view DefaultTimer = Timers::TimerManager::DefaultTimerName;
+
+    static std::shared_ptr<Timers::Timer> GetTimer(std::string_view timerName = DefaultTimer) {
+        return TimersMgr().GetTimer(timerName);
+    }
+    static std::shared_ptr<Timers::TimerInfo> Interval(float seconds,
+                                                       std::function<void(int)> onInterval,
+                                                       int count = -1,
+                                                       std::string_view timerName = DefaultTimer) {
+        return TimersMgr().Interval(seconds, std::move(onInterval), count, timerName);
+    }
+    static std::shared_ptr<Timers::TimerInfo> Interval(float seconds, float delay,
+                                                       std::function<void(int)> onInterval,
+                                                       int count = -1,
+                                                       std::string_view timerName = DefaultTimer) {
+        return TimersMgr().Interval(seconds, delay, std::move(onInterval), count, timerName);
+    }
+    static std::shared_ptr<Timers::TimerInfo> Interval(TimeSpan seconds,
+                                                       std::function<void(int)> onInterval,
+                                                       int count = -1,
+                                                       std::string_view timerName = DefaultTimer) {
+        return TimersMgr().Interval(seconds, std::move(onInterval), count, timerName);
+    }
+    static std::shared_ptr<Timers::TimerInfo> Interval(TimeSpan seconds, TimeSpan delay,
+                                                       std::function<void(int)> onInterval,
+                                                       int count = -1,
+                                                       std::string_view timerName = DefaultTimer) {
+        return TimersMgr().Interval(seconds, delay, std::move(onInterval), count, timerName);
+    }
+    static std::shared_ptr<Timers::TimerInfo> IntervalFrame(
+        float delay, std::function<void(float)> onInterval, int count = -1,
+        std::string_view timerName = DefaultTimer) {
+        return TimersMgr().IntervalFrame(delay, std::move(onInterval), count, timerName);
+    }
+    static std::shared_ptr<Timers::TimerInfo> IntervalFrame(
+        TimeSpan delay, std::function<void(float)> onInterval, int count = -1,
+        std::string_view timerName = DefaultTimer) {
+        return TimersMgr().IntervalFrame(static_cast<float>(delay.count()), std::move(onInterval),
+                                         count, timerName);
+    }
+    static std::shared_ptr<Timers::TimerInfo> Delay(float seconds, std::function<void()> onDelay,
+                                                    std::string_view timerName = DefaultTimer) {
+        return TimersMgr().Delay(seconds, std::move(onDelay), timerName);
+    }
+    static std::shared_ptr<Timers::TimerInfo> Delay(TimeSpan seconds, std::function<void()> onDelay,
+                                                    std::string_view timerName = DefaultTimer) {
+        return TimersMgr().Delay(seconds, std::move(onDelay), timerName);
+    }
+    static Engine::Task<void> DelayTask(float seconds, std::string_view timerName = DefaultTimer) {
+        return TimersMgr().DelayTask(seconds, timerName);
+    }
+    static Engine::Task<void> DelayTask(TimeSpan seconds,
+                                        std::string_view timerName = DefaultTimer) {
+        return TimersMgr().DelayTask(seconds, timerName);
+    }
+
+private:
+    static void InitializeManagers();
+    static Event::EventManager& Events();
+    static Timers::TimerManager& TimersMgr();
+};
+
+}  // namespace OFramework
