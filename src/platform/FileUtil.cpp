@@ -1,0 +1,109 @@
+#include "platform/FileUtil.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace Engine {
+namespace fs = std::filesystem;
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what, const fs::path& path) {
+    throw std::system_error(errno, std::generic_category(), what + " " + path.string());
+}
+
+void WriteAll(int fd, std::string_view bytes, const fs::path& path) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno("cannot write", path);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+void FileUtil::CreateDirectory(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return;
+    fs::create_directories(path, ec);
+    if (ec) throw std::system_error(ec, "cannot create folder " + path.string());
+}
+
+void FileUtil::ClearDirectory(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return;
+    for (auto& entry : fs::directory_iterator(path, ec))
+        if (!entry.is_directory(ec)) fs::remove(entry.path(), ec);
+    for (auto& entry : fs::directory_iterator(path, ec))
+        if (entry.is_directory(ec)) fs::remove_all(entry.path(), ec);
+}
+
+void FileUtil::WriteFile(const fs::path& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) ThrowErrno("cannot open", path);
+    try {
+        WriteAll(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) ThrowErrno("cannot close", path);
+}
+
+void FileUtil::WriteFileAtomic(const fs::path& path, std::string_view bytes) {
+    fs::path temp = path;
+    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) ThrowErrno("cannot open", temp);
+    try {
+        WriteAll(fd, bytes, temp);
+        if (::fsync(fd) != 0) ThrowErrno("cannot flush", temp);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        ::unlink(temp.c_str());
+        ThrowErrno("cannot close", temp);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+        ThrowErrno("cannot replace", path);
+    }
+    // Make the rename itself durable.
+    fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+std::optional<std::string> FileUtil::ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+}  // namespace Engine

@@ -1,0 +1,27 @@
+#pragma once
+/// File helpers. WriteFileAtomic is the one to use for anything the player would miss: it never
+/// leaves a half-written file behind, whatever moment the process dies at.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+class FileUtil {
+public:
+    /// Creates the folder (and its parents) only if missing.
+    static void CreateDirectory(const std::filesystem::path& path);
+    /// Deletes the folder's files, then its sub-folders recursively; the folder itself stays.
+    static void ClearDirectory(const std::filesystem::path& path);
+    /// Creates or truncates the file, writes everything, closes it. Throws on failure.
+    static void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+    /// Writes a temporary file in the same folder, flushes it to disk and renames it over `path`,
+    /// so readers see either the old content or the new, never a mix. Throws on failure.
+    static void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+    /// The whole file, or nothing when it cannot be read.
+    static std::optional<std::string> ReadFile(const std::filesystem::path& path);
+};
+
+}  // namespace Engine

@@ -1,0 +1,34 @@
+#pragma once
+/// The key-value preference store: 32-bit integers, floats and strings by key, persisted as one
+/// file in the data folder ("prefs.json"). Writes land in memory at once and reach the disk on
+/// Save(), at a clean exit, and at the end of any frame in which something changed, so an abrupt
+/// end never loses a flag the game has already acted on. The file is replaced atomically.
+/// Main thread only.
+
+#include <filesystem>
+#include <string>
+
+namespace Engine {
+
+class PlayerPrefs {
+public:
+    static void SetInt(const std::string& key, int value);
+    static int GetInt(const std::string& key, int defaultValue = 0);
+    static void SetFloat(const std::string& key, float value);
+    static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+    static void SetString(const std::string& key, const std::string& value);
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+    /// Writes pending changes to disk now.
+    static void Save();
+
+    /// Drops the in-memory store so the next access reads the file again (tests; a changed data
+    /// folder).
+    static void Reload();
+    /// The file in use.
+    static std::filesystem::path FilePath();
+};
+
+}  // namespace Engine
