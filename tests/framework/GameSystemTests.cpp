@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -22,12 +24,7 @@ using OFramework::Orrin;
 
 namespace {
 
-template <size_t N>
-struct FixedString {
-    char value[N];
-    constexpr FixedString(const char (&text)[N]) { std::copy_n(text, N, value); }  // NOLINT
-    constexpr std::string_view View() const { return {value, N - 1}; }
-};
+using TestSupport::FixedString;
 
 /// What the test systems did, in order: "<name>.Init", "<name>.Start", "<name>.UnInit".
 std::vector<std::string>& Journal() {

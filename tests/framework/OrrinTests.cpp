@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -28,12 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <size_t N>
-struct FixedString {
-    char value[N];
-    constexpr FixedString(const char (&text)[N]) { std::copy_n(text, N, value); }  // NOLINT
-    constexpr std::string_view View() const { return {value, N - 1}; }
-};
+using TestSupport::FixedString;
 
 /// What the test managers did, in order: "new <name>", "init <name>".
 std::vector<std::string>& Journal() {

@@ -12,17 +12,14 @@
 #include "platform/Runtime.h"
 #include "platform/Task.h"
 #include "platform/Time.h"
+#include "support/TestSupport.h"
 
 using namespace Engine;
 
 namespace {
 
-class PlayerLoopTest : public ::testing::Test {
+class PlayerLoopTest : public TestSupport::QuietLogTest {
 protected:
-    void SetUp() override { Debug::SetStderrEnabled(false); }
-    void TearDown() override { Debug::SetStderrEnabled(true); }
-
-    LogCapture log;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     Runtime rt{clock};
 };

@@ -10,17 +10,13 @@
 #include "platform/Debug.h"
 #include "platform/Runtime.h"
 #include "platform/Task.h"
+#include "support/TestSupport.h"
 
 using namespace Engine;
 
 namespace {
 
-class TaskTest : public ::testing::Test {
-protected:
-    void SetUp() override { Debug::SetStderrEnabled(false); }
-    void TearDown() override { Debug::SetStderrEnabled(true); }
-    LogCapture log;
-};
+using TaskTest = TestSupport::QuietLogTest;
 
 /// Counts live instances, so a test can see a destroyed coroutine frame release its locals.
 struct Probe {
