@@ -13,6 +13,8 @@ struct AppState {
     std::mutex mutex;
     fs::path dataPath;
     fs::path assetsPath;
+    fs::path generatedPath;
+    bool generatedSet = false;
     int targetFrameRate = 60;
 };
 
@@ -86,6 +88,33 @@ void Application::SetAssetsPath(fs::path path) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.assetsPath = std::move(path);
+}
+
+fs::path Application::generatedAssetsPath() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.generatedSet) return s.generatedPath;
+    if (auto d = Env("BVB_GENERATED_ASSETS_DIR"); !d.empty()) return d;
+#ifdef BVB_GENERATED_ASSETS_DIR
+    return BVB_GENERATED_ASSETS_DIR;
+#else
+    return {};
+#endif
+}
+
+void Application::SetGeneratedAssetsPath(fs::path path) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.generatedSet = !path.empty();
+    s.generatedPath = std::move(path);
+}
+
+std::vector<fs::path> Application::assetRoots() {
+    std::vector<fs::path> roots{assetsPath()};
+    fs::path generated = generatedAssetsPath();
+    if (!generated.empty() && generated.lexically_normal() != roots.front().lexically_normal())
+        roots.push_back(std::move(generated));
+    return roots;
 }
 
 int Application::targetFrameRate() {

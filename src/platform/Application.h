@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -18,6 +19,16 @@ public:
     static std::filesystem::path assetsPath();
     /// Call Resources::ClearCache() after changing it; an empty path restores the default.
     static void SetAssetsPath(std::filesystem::path path);
+
+    /// The build's generated-assets folder, searched after the shipped one: from the setting,
+    /// else $BVB_GENERATED_ASSETS_DIR, else the folder the build was configured with (if any);
+    /// empty when there is none.
+    static std::filesystem::path generatedAssetsPath();
+    /// Call Resources::ClearCache() after changing it; an empty path restores the default.
+    static void SetGeneratedAssetsPath(std::filesystem::path path);
+    /// The folders assets are looked up in, in order: assetsPath(), then generatedAssetsPath()
+    /// when set and different.
+    static std::vector<std::filesystem::path> assetRoots();
 
     static int targetFrameRate();
     /// Frames per second the window loop aims at; 0 or less means "as fast as possible".

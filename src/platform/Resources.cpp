@@ -42,14 +42,11 @@ bool Resources::IsValidPath(std::string_view path) {
     return true;
 }
 
-std::optional<fs::path> Resources::Resolve(std::string_view resourcePath,
-                                           std::string_view extension) {
-    if (!IsValidPath(resourcePath)) return std::nullopt;
-    if (extension.find('/') != std::string_view::npos ||
-        extension.find('\0') != std::string_view::npos)
-        return std::nullopt;
-    fs::path root = Application::assetsPath();
-    fs::path file = root / fs::path(std::string(resourcePath) + std::string(extension));
+namespace {
+
+// The file `relative` names below `root`, links resolved, or nothing when it would lie outside.
+std::optional<fs::path> ResolveIn(const fs::path& root, const fs::path& relative) {
+    fs::path file = root / relative;
     // Links inside the folder must not lead out of it: compare the resolved paths.
     std::error_code ec;
     fs::path canonRoot = fs::weakly_canonical(root, ec);
@@ -59,6 +56,30 @@ std::optional<fs::path> Resources::Resolve(std::string_view resourcePath,
     auto rel = canonFile.lexically_relative(canonRoot);
     if (rel.empty() || *rel.begin() == ".." || *rel.begin() == ".") return std::nullopt;
     return canonFile;
+}
+
+}  // namespace
+
+std::optional<fs::path> Resources::Resolve(std::string_view resourcePath,
+                                           std::string_view extension) {
+    if (!IsValidPath(resourcePath)) return std::nullopt;
+    if (extension.find('/') != std::string_view::npos ||
+        extension.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const fs::path relative(std::string(resourcePath) + std::string(extension));
+    std::optional<fs::path> first;
+    bool firstRoot = true;
+    for (const fs::path& root : Application::assetRoots()) {
+        auto file = ResolveIn(root, relative);
+        if (file) {
+            std::error_code ec;
+            if (fs::exists(*file, ec)) return file;
+            // Nothing anywhere: answer with where the first folder would hold it.
+            if (firstRoot) first = std::move(file);
+        }
+        firstRoot = false;
+    }
+    return first;
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view resourcePath,

@@ -1,7 +1,8 @@
 #pragma once
-/// Built-in resources: read-only data assets below the assets folder, addressed by resource
-/// path ("Orrin/Settings/OrrinSettings" is assets/Orrin/Settings/OrrinSettings.json).
-/// A path can never reach outside the assets folder.
+/// Built-in resources: read-only data assets below the asset roots (Application::assetRoots():
+/// the shipped folder, then the generated one), addressed by resource path
+/// ("Orrin/Settings/OrrinSettings" is assets/Orrin/Settings/OrrinSettings.json).
+/// A path can never reach outside the root it is found in.
 
 #include <filesystem>
 #include <memory>
@@ -15,9 +16,10 @@ namespace Engine {
 
 class Resources {
 public:
-    /// The file (links resolved) a resource path names, the path given without extension; nothing
-    /// for a path that is empty, absolute, has empty, "." or ".." segments, back-slashes, colons
-    /// or control characters, or that leads out of the assets folder through a link.
+    /// The file (links resolved) a resource path names, the path given without extension: the
+    /// first root holding it, else where the first root would hold it. Nothing for a path that
+    /// is empty, absolute, has empty, "." or ".." segments, back-slashes, colons or control
+    /// characters; a root through whose links the file would lie outside that root is skipped.
     static std::optional<std::filesystem::path> Resolve(std::string_view resourcePath,
                                                         std::string_view extension = ".json");
     static bool IsValidPath(std::string_view resourcePath);

@@ -1,0 +1,133 @@
+#include "platform/TemplateValue.h"
+
+#include "platform/ComponentRegistry.h"
+
+namespace Engine::detail {
+
+std::string JsonKind(const TemplateJson& json) {
+    switch (json.type()) {
+        case TemplateJson::value_t::null:
+            return "null";
+        case TemplateJson::value_t::boolean:
+            return "a boolean";
+        case TemplateJson::value_t::number_integer:
+        case TemplateJson::value_t::number_unsigned:
+        case TemplateJson::value_t::number_float:
+            return "a number";
+        case TemplateJson::value_t::string:
+            return "a string";
+        case TemplateJson::value_t::array:
+            return "an array";
+        case TemplateJson::value_t::object:
+            return "an object";
+        default:
+            return "an unsupported value";
+    }
+}
+
+std::string EnumNameList(const EnumNames& names) {
+    std::string out;
+    for (const auto& [name, value] : names) {
+        if (!out.empty()) out += ", ";
+        out += name;
+    }
+    return out;
+}
+
+bool ReadFloat(const TemplateJson& json, float& out) {
+    if (!json.is_number()) return false;
+    double d = json.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool ReadFloats(const TemplateJson& json, size_t count, float* out) {
+    if (count > 8 || !json.is_array() || json.size() != count) return false;
+    float values[8];
+    for (size_t i = 0; i < count; ++i)
+        if (!ReadFloat(json[i], values[i])) return false;
+    for (size_t i = 0; i < count; ++i) out[i] = values[i];
+    return true;
+}
+
+bool ReadInteger(const TemplateJson& json, long long& signedOut, unsigned long long& unsignedOut,
+                 bool& isUnsigned) {
+    if (json.is_number_unsigned()) {
+        unsignedOut = json.get<unsigned long long>();
+        isUnsigned = true;
+        return true;
+    }
+    if (json.is_number_integer()) {
+        signedOut = json.get<long long>();
+        isUnsigned = false;
+        return true;
+    }
+    if (json.is_number_float()) {
+        // Designers write 3.0 for 3; a fraction is a mistake.
+        double d = json.get<double>();
+        if (!std::isfinite(d) || d != std::floor(d) || d < -9.2e18 || d > 9.2e18) return false;
+        signedOut = static_cast<long long>(d);
+        isUnsigned = false;
+        return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const EnumNames> FindEnumNames(std::type_index type) {
+    return ComponentRegistry::FindEnumNames(type);
+}
+
+bool ReadSceneRef(const TemplateJson& json, SceneRefSpec& out, std::string& error) {
+    if (json.is_null()) {
+        out.isNull = true;
+        return true;
+    }
+    if (!json.is_object() || !json.contains("ref") || !json["ref"].is_string()) {
+        error = "expected a reference {\"ref\": \"path\"} or null, found " + JsonKind(json);
+        return false;
+    }
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (it.key() != "ref" && it.key() != "component") {
+            error = "unknown key \"" + it.key() + "\" in a reference";
+            return false;
+        }
+    }
+    out.path = json["ref"].get<std::string>();
+    if (auto c = json.find("component"); c != json.end()) {
+        if (!c->is_string()) {
+            error = "\"component\" must be a component type name";
+            return false;
+        }
+        out.component = c->get<std::string>();
+    }
+    return true;
+}
+
+bool ReadAssetRef(const TemplateJson& json, AssetRefSpec& out, std::string& error) {
+    if (json.is_null()) {
+        out.isNull = true;
+        return true;
+    }
+    if (!json.is_object() || !json.contains("asset") || !json["asset"].is_string()) {
+        error = "expected an asset {\"asset\": \"path\"} or null, found " + JsonKind(json);
+        return false;
+    }
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (it.key() != "asset" && it.key() != "sprite") {
+            error = "unknown key \"" + it.key() + "\" in an asset reference";
+            return false;
+        }
+    }
+    out.path = json["asset"].get<std::string>();
+    if (auto s = json.find("sprite"); s != json.end()) {
+        if (!s->is_string()) {
+            error = "\"sprite\" must be a sprite name";
+            return false;
+        }
+        out.sprite = s->get<std::string>();
+    }
+    return true;
+}
+
+}  // namespace Engine::detail
