@@ -5,30 +5,11 @@
 #include <optional>
 #include <utility>
 
-#if defined(__APPLE__)
-#include <TargetConditionals.h>
-#endif
-
-#if __has_include("platform/SystemInfo.h")
 #include "platform/SystemInfo.h"
-#define TESSIK_HAS_SYSTEM_INFO 1
-#else
-#include "platform/Crypto.h"
-#endif
 
 namespace Tessik::Common {
 
 namespace {
-
-std::string EngineDeviceUniqueIdentifier() {
-#ifdef TESSIK_HAS_SYSTEM_INFO
-    return Engine::SystemInfo::deviceUniqueIdentifier();
-#else
-    // Without the engine's device facts: an identifier for this run only.
-    static const std::string id = Engine::Crypto::ToHex(Engine::Crypto::RandomBytes(16));
-    return id;
-#endif
-}
 
 struct DeviceIdState {
     std::mutex mutex;
@@ -51,10 +32,16 @@ Engine::Task<std::string> TessikApplication::GetDeviceId() {
         if (s.cached) return Engine::Task<std::string>::FromResult(*s.cached);
         provider = s.provider;
     }
-    // The advertising identifier would be asked for first; this platform has none, so the
-    // answer is always the device-unique identifier, which is cached.
+    // The advertising identifier is asked for first and never cached; without one the
+    // device-unique identifier is taken and cached.
     try {
-        std::string id = provider ? provider() : EngineDeviceUniqueIdentifier();
+        if (auto advertising = Engine::SystemInfo::advertisingIdentifier();
+            advertising && !advertising->empty())
+            return Engine::Task<std::string>::FromResult(*advertising);
+    } catch (...) {
+    }
+    try {
+        std::string id = provider ? provider() : Engine::SystemInfo::deviceUniqueIdentifier();
         std::lock_guard lock(s.mutex);
         if (!s.cached) s.cached = std::move(id);
         return Engine::Task<std::string>::FromResult(*s.cached);
@@ -64,19 +51,11 @@ Engine::Task<std::string> TessikApplication::GetDeviceId() {
 }
 
 std::string TessikApplication::PlatfromName() {
-#if defined(__ANDROID__)
-    return std::string(PlatformNames::Android);
-#elif defined(__APPLE__)
-#if TARGET_OS_IPHONE
-    return std::string(PlatformNames::iOS);
-#else
-    return std::string(PlatformNames::Mac);
-#endif
-#elif defined(_WIN32)
-    return std::string(PlatformNames::Windows);
-#else
+    const std::string platform = Engine::SystemInfo::platformName();
+    for (std::string_view name :
+         {PlatformNames::Android, PlatformNames::iOS, PlatformNames::Windows, PlatformNames::Mac})
+        if (platform == name) return platform;
     return std::string(PlatformNames::Others);
-#endif
 }
 
 void TessikApplication::SetDeviceIdProvider(std::function<std::string()> provider) {

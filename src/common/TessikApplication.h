@@ -19,9 +19,11 @@ public:
         static constexpr std::string_view Others = "Others";
     };
 
-    /// The device identifier, completed before the call returns. No advertising identifier
-    /// exists on this platform, so it is the engine's device-unique identifier, read once and
-    /// cached for the rest of the run. Fails (uncached) when the identifier cannot be read.
+    /// The device identifier, completed before the call returns: the advertising identifier
+    /// when the platform has one (asked again on every call), else the engine's device-unique
+    /// identifier, read once and cached for the rest of the run. This platform has no
+    /// advertising identifier. Fails (nothing cached) when the identifier cannot be read.
+    /// Main thread (the engine keeps its identifier in the preference store).
     static Engine::Task<std::string> GetDeviceId();
 
     /// "Android", "iOS", "Windows", "Mac", or "Others" for every other platform (Linux).

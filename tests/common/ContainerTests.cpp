@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "CommonTestSupport.h"
 #include "common/IocContainer.h"
 #include "common/LocalStorage.h"
 #include "common/Logging.h"
@@ -11,6 +12,7 @@
 #include "platform/DiContainer.h"
 #include "platform/GameObject.h"
 #include "platform/Runtime.h"
+#include "platform/SystemInfo.h"
 #include "support/TestSupport.h"
 
 using namespace Tessik::Common;
@@ -217,7 +219,15 @@ TEST_F(ContainerTest, ComponentBaseResolvesLikeThePlainBase) {
 
 // ---------------------------------------------------------------- application facts
 
-TEST_F(ContainerTest, DeviceIdIsReadOnceAndCached) {
+class DeviceIdTest : public CommonTest::DataFolderTest {
+protected:
+    void TearDown() override {
+        TessikApplication::SetDeviceIdProvider(nullptr);  // forgets the cached identifier
+        DataFolderTest::TearDown();
+    }
+};
+
+TEST_F(DeviceIdTest, ReadOnceAndCached) {
     int calls = 0;
     TessikApplication::SetDeviceIdProvider([&calls] {
         ++calls;
@@ -234,7 +244,8 @@ TEST_F(ContainerTest, DeviceIdIsReadOnceAndCached) {
 
     TessikApplication::SetDeviceIdProvider(nullptr);  // the engine's own identifier
     auto engineId = TessikApplication::GetDeviceId().Result();
-    EXPECT_FALSE(engineId.empty());
+    EXPECT_EQ(engineId, Engine::SystemInfo::deviceUniqueIdentifier());
+    EXPECT_EQ(engineId.size(), 32u);
     EXPECT_EQ(TessikApplication::GetDeviceId().Result(), engineId);
 }
 
