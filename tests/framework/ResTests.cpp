@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <any>
 #include <memory>
 #include <stdexcept>
