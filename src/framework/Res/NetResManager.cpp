@@ -1,5 +1,7 @@
 #include "framework/Res/NetResManager.h"
 
+#include "platform/WebRequest.h"
+
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -339,6 +341,21 @@ Engine::Task<std::shared_ptr<NetAssetBundle>> DownloadBundleFor(
 
 NetResManager::NetResManager() : _core(std::make_shared<Core>()) {
     _core->folderName = ConfiguredCacheFolder();
+    _core->downloader = &WebDownload;
+}
+
+Engine::Task<DownloadResult> WebDownload(const std::string& url) {
+    auto request = Engine::WebRequest::Get(url);
+    request->SetTimeout(60);
+    co_await request->SendWebRequest();
+    DownloadResult result;
+    result.ok = request->result() == Engine::WebRequestResult::Success;
+    if (result.ok) {
+        result.bytes = Engine::Crypto::ToBytes(request->text());
+    } else {
+        result.error = request->error();
+    }
+    co_return result;
 }
 
 NetResManager::~NetResManager() = default;

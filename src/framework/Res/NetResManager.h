@@ -12,10 +12,10 @@
 /// from the files found in the cache folders (their URLs unknown, still found by name); entries
 /// whose file has gone are dropped.
 ///
-/// Downloads go through the downloader set with SetDownloader; without one every download fails,
-/// logged as an error. Every failure completes with null (logged), never with an error.
-/// Cache writes that fail are logged; the download's result is still returned.
-/// Main thread only. Operations in flight keep what they need alive, so the manager may go away
+/// Downloads go through the downloader set with SetDownloader (by default WebDownload); without one
+/// every download fails, logged as an error. Every failure completes with null (logged), never with
+/// an error. Cache writes that fail are logged; the download's result is still returned. Main
+/// thread only. Operations in flight keep what they need alive, so the manager may go away
 /// meanwhile.
 
 #include <cstdint>

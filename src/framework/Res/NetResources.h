@@ -24,6 +24,10 @@ struct DownloadResult {
 /// Fetches a URL; completes with the outcome (a fault counts as a failed download).
 using Downloader = std::function<Engine::Task<DownloadResult>(const std::string& url)>;
 
+/// The default downloader: a GET through the engine's web requests (http and https only, 60 s
+/// time-out).
+Engine::Task<DownloadResult> WebDownload(const std::string& url);
+
 /// A remote texture: the downloaded (or cached) bytes, and what the decoder made of them.
 class NetTexture : public Engine::Object {
 public:
