@@ -20,23 +20,7 @@
 #include "platform/Debug.h"
 #include "platform/GameObject.h"
 #include "platform/Runtime.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// Out of line: inlined into callers, g++ would pair the malloc and free of these as mismatched.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -63,9 +47,9 @@ struct PoolFixture {
     /// Runs a frame outside the timing and the allocation count.
     void Frame(benchmark::State& state, long long& excluded) {
         state.PauseTiming();
-        long long before = g_allocations.load(std::memory_order_relaxed);
+        long long before = BenchSupport::AllocationCount();
         rt.Step(1.0 / 60.0);
-        excluded += g_allocations.load(std::memory_order_relaxed) - before;
+        excluded += BenchSupport::AllocationCount() - before;
         state.ResumeTiming();
     }
 
@@ -86,13 +70,13 @@ void BM_PoolNamedGetReturn(benchmark::State& state) {
     f.rt.Step(1.0 / 60.0);
     long long excluded = 0;
     long long pairs = 0;
-    long long start = g_allocations.load(std::memory_order_relaxed);
+    long long start = BenchSupport::AllocationCount();
     for (auto _ : state) {
         auto go = f.pool->Get("Shots", make);
         f.pool->Return("Shots", go);
         if (++pairs % kFrameEvery == 0) f.Frame(state, excluded);
     }
-    Report(state, g_allocations.load(std::memory_order_relaxed) - start - excluded, pairs);
+    Report(state, BenchSupport::AllocationCount() - start - excluded, pairs);
 }
 BENCHMARK(BM_PoolNamedGetReturn);
 
@@ -113,13 +97,13 @@ void BM_PoolTypedGetReturn(benchmark::State& state) {
 
     long long excluded = 0;
     long long pairs = 0;
-    long long start = g_allocations.load(std::memory_order_relaxed);
+    long long start = BenchSupport::AllocationCount();
     for (auto _ : state) {
         auto ball = f.pool->Get<BenchBall>(make);
         f.pool->Return<BenchBall>(ball);
         if (++pairs % kFrameEvery == 0) f.Frame(state, excluded);
     }
-    Report(state, g_allocations.load(std::memory_order_relaxed) - start - excluded, pairs);
+    Report(state, BenchSupport::AllocationCount() - start - excluded, pairs);
 }
 BENCHMARK(BM_PoolTypedGetReturn);
 
@@ -140,7 +124,7 @@ void BM_PoolTypedVolley(benchmark::State& state) {
 
     long long excluded = 0;
     long long pairs = 0;
-    long long start = g_allocations.load(std::memory_order_relaxed);
+    long long start = BenchSupport::AllocationCount();
     for (auto _ : state) {
         for (int i = 0; i < kVolley; ++i) out.push_back(f.pool->Get<BenchBall>(make));
         for (auto& b : out) f.pool->Return<BenchBall>(b);
@@ -148,7 +132,7 @@ void BM_PoolTypedVolley(benchmark::State& state) {
         pairs += kVolley;
         f.Frame(state, excluded);
     }
-    Report(state, g_allocations.load(std::memory_order_relaxed) - start - excluded, pairs);
+    Report(state, BenchSupport::AllocationCount() - start - excluded, pairs);
 }
 BENCHMARK(BM_PoolTypedVolley);
 
@@ -162,13 +146,13 @@ void BM_EngineReparentWithComponent(benchmark::State& state) {
     f.rt.Step(1.0 / 60.0);
     long long excluded = 0;
     long long pairs = 0;
-    long long start = g_allocations.load(std::memory_order_relaxed);
+    long long start = BenchSupport::AllocationCount();
     for (auto _ : state) {
         ball->transform().SetParent(&parked->transform(), false);
         ball->transform().SetParent(nullptr);
         if (++pairs % kFrameEvery == 0) f.Frame(state, excluded);
     }
-    Report(state, g_allocations.load(std::memory_order_relaxed) - start - excluded, pairs);
+    Report(state, BenchSupport::AllocationCount() - start - excluded, pairs);
 }
 BENCHMARK(BM_EngineReparentWithComponent);
 
