@@ -303,23 +303,31 @@ TEST_F(AudioManagerTest, VolumeSettersClampStoreAndApplyToEveryPlayer) {
     ASSERT_EQ(audio->UsedSoundAudioSources().size(), 4u);
     ASSERT_EQ(audio->UnusedSoundAudioSources().size(), 2u);
 
+    enum Which { Main, Music, Sound };
     struct Case {
         const char* what;
-        void (AudioManager::*set)(float);
+        Which which;
         float value;
         float main, music, sound;  // stored afterwards
     } cases[] = {
-        {"music above 1", &AudioManager::SetMusicVolume, 1.7f, 1, 1, 1},
-        {"main below 0", &AudioManager::SetMainVolume, -2, 0, 1, 1},
-        {"main back", &AudioManager::SetMainVolume, 0.5f, 0.5f, 1, 1},
-        {"music", &AudioManager::SetMusicVolume, 0.6f, 0.5f, 0.6f, 1},
-        {"sound", &AudioManager::SetSoundVolume, 0.4f, 0.5f, 0.6f, 0.4f},
-        {"sound below 0", &AudioManager::SetSoundVolume, -0.1f, 0.5f, 0.6f, 0},
-        {"main above 1", &AudioManager::SetMainVolume, 9, 1, 0.6f, 0},
+        {"music above 1", Music, 1.7f, 1, 1, 1},  {"main below 0", Main, -2, 0, 1, 1},
+        {"main back", Main, 0.5f, 0.5f, 1, 1},    {"music", Music, 0.6f, 0.5f, 0.6f, 1},
+        {"sound", Sound, 0.4f, 0.5f, 0.6f, 0.4f}, {"sound below 0", Sound, -0.1f, 0.5f, 0.6f, 0},
+        {"main above 1", Main, 9, 1, 0.6f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        (audio->*c.set)(c.value);
+        switch (c.which) {
+            case Main:
+                audio->SetMainVolume(c.value);
+                break;
+            case Music:
+                audio->SetMusicVolume(c.value);
+                break;
+            case Sound:
+                audio->SetSoundVolume(c.value);
+                break;
+        }
         EXPECT_FLOAT_EQ(audio->MainVolume(), c.main);
         EXPECT_FLOAT_EQ(audio->MusicVolume(), c.music);
         EXPECT_FLOAT_EQ(audio->SoundVolume(), c.sound);
