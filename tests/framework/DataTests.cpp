@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -350,6 +351,50 @@ TEST_F(DataTest, JsonMembersComeInFieldOrder) {
     EXPECT_EQ(derived.CreateSaveString(), R"({"level":7,"grid":[[1,2],[]]})");
 }
 
+TEST_F(DataTest, TextIsValidJsonForAnyValue) {
+    DataBase::SetSettings(MakeSettings(false));
+    const std::string names[] = {
+        "",
+        "quote \" backslash \\ slash /",
+        std::string("controls \b\f\n\r\t \x01\x1f \x7f end") + '\0' + "after nul",
+        "存档设置 \xF0\x9F\x8E\xAE",
+    };
+    for (const auto& name : names) {
+        SampleData d;
+        d.name = name;
+        const std::string text = d.ToJsonText();
+        EXPECT_NE(text.find(nlohmann::ordered_json(name).dump()), std::string::npos) << text;
+        ASSERT_TRUE(d.Save());
+        SampleData loaded;
+        loaded.LoadData();
+        EXPECT_EQ(loaded.name, name);
+    }
+    // Invalid UTF-8 is saved with replacement characters rather than failing the save.
+    SampleData bad;
+    bad.name = "ok \xC3\x28 \xFF \xE5\xAD";
+    ASSERT_TRUE(bad.Save());
+    SampleData loaded;
+    loaded.LoadData();
+    EXPECT_EQ(loaded.name, "ok \xEF\xBF\xBD( \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(Warnings(), 0);
+
+    // Numbers: shortest exact text; non-finite values are null and read back as the default.
+    SampleData n;
+    n.ratio = 3.4028235e38f;
+    n.precise = -2.2250738585072014e-308;
+    n.stamp = std::numeric_limits<std::int64_t>::min();
+    n.coins = std::numeric_limits<std::uint32_t>::max();
+    ASSERT_TRUE(n.Save());
+    SampleData back;
+    back.LoadData();
+    EXPECT_EQ(back.ratio, n.ratio);
+    EXPECT_EQ(back.precise, n.precise);
+    EXPECT_EQ(back.stamp, n.stamp);
+    EXPECT_EQ(back.coins, n.coins);
+    n.precise = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NE(n.ToJsonText().find(R"("precise":null)"), std::string::npos);
+}
+
 TEST_F(DataTest, FirstStartCreatesAnEmptyFileAndKeepsDefaults) {
     SampleData d;
     d.LoadData();
@@ -367,7 +412,7 @@ TEST_F(DataTest, FirstStartCreatesAnEmptyFileAndKeepsDefaults) {
     ASSERT_TRUE(d.Save());
     std::string text = ReadAll(SaveFile());
     EXPECT_EQ(text.find('{'), std::string::npos);
-    EXPECT_EQ(SecurityUtils::AesDecrypt(text, kTestKey), d.ToJson().dump());
+    EXPECT_EQ(SecurityUtils::AesDecrypt(text, kTestKey), d.ToJsonText());
     EXPECT_EQ(text, d.CreateSaveString());
 }
 
@@ -409,7 +454,7 @@ TEST_F(DataTest, UnencryptedSavesArePlainJson) {
     SampleData d;
     d.level = 3;
     ASSERT_TRUE(d.Save());
-    EXPECT_EQ(ReadAll(SaveFile()), d.ToJson().dump());
+    EXPECT_EQ(ReadAll(SaveFile()), d.ToJsonText());
     SampleData loaded;
     loaded.LoadData();
     EXPECT_EQ(loaded.level, 3);
@@ -472,7 +517,7 @@ TEST_F(DataTest, DamagedFilesFallBackToDefaultsAndAreKeptAside) {
     SampleData good;
     good.level = 9;
     const std::string encrypted = good.CreateSaveString();
-    const std::string plain = good.ToJson().dump();
+    const std::string plain = good.ToJsonText();
     std::string deep = R"({"level":)" + std::string(20000, '[') + std::string(20000, ']') + "}";
     struct Case {
         const char* what;

@@ -256,8 +256,12 @@ fs::path DataBase::FilePath(const DataSettings& settings) const {
 
 // ---- writing --------------------------------------------------------------------------------
 
-nlohmann::ordered_json DataBase::ToJson() {
+std::string DataBase::ToJsonText() {
     return DataFields::Write(*this);
+}
+
+nlohmann::ordered_json DataBase::ToJson() {
+    return nlohmann::ordered_json::parse(ToJsonText());
 }
 
 std::string DataBase::CreateSaveString() {
@@ -268,9 +272,7 @@ std::string DataBase::CreateSaveString() {
 }
 
 std::string DataBase::CreateSaveString(const DataSettings& settings) {
-    // Strings holding invalid UTF-8 are saved with replacement characters instead of failing.
-    std::string json =
-        ToJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string json = ToJsonText();
     if (!settings.isAesCrypted) return json;
     try {
         return SecurityUtils::AesEncrypt(json, settings.aesCryptKey);

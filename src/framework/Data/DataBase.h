@@ -104,6 +104,8 @@ public:
     /// settings ask for it. Throws DataException for unusable settings.
     std::string CreateSaveString();
 
+    /// The record as compact JSON text, members in field order (the unencrypted save text).
+    std::string ToJsonText();
     /// The record as a JSON object (members in field order).
     nlohmann::ordered_json ToJson();
 

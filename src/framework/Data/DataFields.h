@@ -43,11 +43,14 @@ concept DataFieldsType = requires(T& t, DataFields& f) {
 
 class DataFields {
 public:
-    /// Visits one field: writes it into the JSON object, or reads it from there.
+    /// Visits one field: writes it as the next JSON member, or reads it from the JSON object.
     template <class V>
     DataFields& operator()(std::string_view name, V& field) {
-        if (_out) {
-            (*_out)[std::string(name)] = WriteValue(field);
+        if (_text) {
+            if (_members++ > 0) _text->push_back(',');
+            AppendString(*_text, name);
+            _text->push_back(':');
+            WriteValue(field, *_text);
         } else {
             auto it = _in->find(name);
             if (it != _in->end()) ReadField(*it, field, ChildPath(name));
@@ -55,12 +58,16 @@ public:
         return *this;
     }
 
-    bool IsReading() const { return _out == nullptr; }
+    bool IsReading() const { return _text == nullptr; }
 
-    /// `value` (a DataFieldsType) as a JSON object.
+    /// `value` (a DataFieldsType) as compact JSON text, members in listing order. Strings
+    /// holding invalid UTF-8 are written with U+FFFD in place of the bad bytes; non-finite
+    /// numbers as null.
     template <class R>
-    static nlohmann::ordered_json Write(R& value) {
-        return WriteValue(value);
+    static std::string Write(R& value) {
+        std::string text;
+        WriteValue(value, text);
+        return text;
     }
 
     /// Reads the JSON object `json` into `value` (a DataFieldsType). Returns how many fields
@@ -74,8 +81,11 @@ public:
         return rejected;
     }
 
+    /// Appends `s` as a JSON string literal.
+    static void AppendString(std::string& out, std::string_view s);
+
 private:
-    explicit DataFields(nlohmann::ordered_json* out) : _out(out) {}
+    explicit DataFields(std::string* text) : _text(text) {}
     DataFields(const nlohmann::ordered_json* in, std::string_view recordName, int* rejected,
                std::string path)
         : _in(in), _recordName(recordName), _rejected(rejected), _path(std::move(path)) {}
@@ -96,44 +106,59 @@ private:
     // ---- writing ---------------------------------------------------------------------------
 
     template <class V>
-    static nlohmann::ordered_json WriteValue(V& v) {
+    static void WriteValue(V& v, std::string& out) {
         if constexpr (std::is_same_v<V, bool>) {
-            return v;
+            out += v ? "true" : "false";
         } else if constexpr (std::is_enum_v<V>) {
-            return static_cast<std::underlying_type_t<V>>(v);
-        } else if constexpr (std::is_integral_v<V> || std::is_same_v<V, double> ||
-                             std::is_same_v<V, std::string>) {
-            return v;
-        } else if constexpr (std::is_same_v<V, float>) {
-            return FloatAsDouble(v);
+            AppendNumber(out, static_cast<std::underlying_type_t<V>>(v));
+        } else if constexpr (std::is_integral_v<V>) {
+            AppendNumber(out, v);
+        } else if constexpr (std::is_floating_point_v<V>) {
+            AppendFloat(out, v);
+        } else if constexpr (std::is_same_v<V, std::string>) {
+            AppendString(out, v);
         } else if constexpr (IsVector<V>::value) {
-            auto array = nlohmann::ordered_json::array();
-            array.get_ref<nlohmann::ordered_json::array_t&>().reserve(v.size());
-            if constexpr (std::is_same_v<V, std::vector<bool>>) {
-                for (bool b : v) array.push_back(b);
-            } else {
-                for (auto& element : v) array.push_back(WriteValue(element));
+            out.push_back('[');
+            bool first = true;
+            for (auto&& element : v) {
+                if (!first) out.push_back(',');
+                first = false;
+                if constexpr (std::is_same_v<V, std::vector<bool>>) {
+                    out += element ? "true" : "false";
+                } else {
+                    WriteValue(element, out);
+                }
             }
-            return array;
+            out.push_back(']');
         } else if constexpr (DataFieldsType<V>) {
             if constexpr (requires { v.OnBeforeSerialize(); }) v.OnBeforeSerialize();
-            auto object = nlohmann::ordered_json::object();
-            DataFields writer(&object);
+            out.push_back('{');
+            DataFields writer(&out);
             v.Fields(writer);
-            return object;
+            out.push_back('}');
         } else {
-            return nlohmann::ordered_json(v);
+            out += nlohmann::ordered_json(v).dump(-1, ' ', false,
+                                                  nlohmann::ordered_json::error_handler_t::replace);
         }
     }
 
-    /// The double whose shortest text is the float's shortest text, so 0.1f is saved as 0.1.
-    static double FloatAsDouble(float f) {
-        if (!std::isfinite(f)) return f;
-        char buffer[32];
+    template <class N>
+    static void AppendNumber(std::string& out, N n) {
+        char buffer[24];
+        auto written = std::to_chars(buffer, buffer + sizeof buffer, n);
+        out.append(buffer, written.ptr);
+    }
+
+    /// The shortest text that reads back to the same value (0.1f is written as 0.1).
+    template <class F>
+    static void AppendFloat(std::string& out, F f) {
+        if (!std::isfinite(f)) {
+            out += "null";
+            return;
+        }
+        char buffer[40];
         auto written = std::to_chars(buffer, buffer + sizeof buffer, f);
-        double d = f;
-        std::from_chars(buffer, written.ptr, d);
-        return d;
+        out.append(buffer, written.ptr);
     }
 
     // ---- reading ---------------------------------------------------------------------------
@@ -182,9 +207,10 @@ private:
         } else if constexpr (std::is_floating_point_v<V>) {
             if (!j.is_number()) return false;
             double d = j.get<double>();
-            if (std::isfinite(d) &&
-                std::fabs(d) > static_cast<double>(std::numeric_limits<V>::max()))
-                return false;
+            if constexpr (std::is_same_v<V, float>) {
+                // Past FLT_MAX plus half a step the value would round to infinity.
+                if (std::isfinite(d) && std::fabs(d) >= 0x1.ffffffp127) return false;
+            }
             out = static_cast<V>(d);
             return true;
         } else if constexpr (std::is_same_v<V, std::string>) {
@@ -262,7 +288,8 @@ private:
 
     void Reject(const std::string& path, const std::string& kind);
 
-    nlohmann::ordered_json* _out = nullptr;
+    std::string* _text = nullptr;
+    int _members = 0;
     const nlohmann::ordered_json* _in = nullptr;
     std::string_view _recordName;
     int* _rejected = nullptr;
