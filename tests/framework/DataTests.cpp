@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -391,6 +392,11 @@ TEST_F(DataTest, TextIsValidJsonForAnyValue) {
     EXPECT_EQ(back.precise, n.precise);
     EXPECT_EQ(back.stamp, n.stamp);
     EXPECT_EQ(back.coins, n.coins);
+    n.precise = -0.0;
+    ASSERT_TRUE(n.Save());
+    SampleData negativeZero;
+    negativeZero.LoadData();
+    EXPECT_TRUE(std::signbit(negativeZero.precise));
     n.precise = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(n.ToJsonText().find(R"("precise":null)"), std::string::npos);
 }
@@ -543,6 +549,7 @@ TEST_F(DataTest, DamagedFilesFallBackToDefaultsAndAreKeptAside) {
          1, "field \"bag._skin\""},
         {"out of range", R"({"level":3000000000,"ratio":1e300,"stamp":9007199254740993})", 1,
          "field \"level\""},
+        {"number overflow", R"({"level":2,"precise":1e999})", 1, "直接解析失败，清档:"},
         {"huge", std::string(DataBase::MaxFileSize + 4 * 1024 * 1024, ' '), 1,
          "直接解析失败，清档:"},
     };

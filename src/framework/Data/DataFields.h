@@ -156,6 +156,10 @@ private:
             out += "null";
             return;
         }
+        if (f == 0 && std::signbit(f)) {
+            out += "-0.0";  // "-0" would read back as the integer 0
+            return;
+        }
         char buffer[40];
         auto written = std::to_chars(buffer, buffer + sizeof buffer, f);
         out.append(buffer, written.ptr);
@@ -207,9 +211,10 @@ private:
         } else if constexpr (std::is_floating_point_v<V>) {
             if (!j.is_number()) return false;
             double d = j.get<double>();
+            if (!std::isfinite(d)) return false;  // 1e999 parses as infinity
             if constexpr (std::is_same_v<V, float>) {
                 // Past FLT_MAX plus half a step the value would round to infinity.
-                if (std::isfinite(d) && std::fabs(d) >= 0x1.ffffffp127) return false;
+                if (std::fabs(d) >= 0x1.ffffffp127) return false;
             }
             out = static_cast<V>(d);
             return true;
