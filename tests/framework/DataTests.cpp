@@ -524,7 +524,10 @@ TEST_F(DataTest, DamagedFilesFallBackToDefaultsAndAreKeptAside) {
     good.level = 9;
     const std::string encrypted = good.CreateSaveString();
     const std::string plain = good.ToJsonText();
-    std::string deep = R"({"level":)" + std::string(20000, '[') + std::string(20000, ']') + "}";
+    const std::string deep =
+        R"({"level":)" + std::string(20000, '[') + std::string(20000, ']') + "}";
+    const std::string nested =
+        R"({"name":"[[[[","level":)" + std::string(255, '[') + std::string(255, ']') + "}";
     struct Case {
         const char* what;
         std::string content;
@@ -542,7 +545,8 @@ TEST_F(DataTest, DamagedFilesFallBackToDefaultsAndAreKeptAside) {
          1, "直接解析失败，清档:"},
         {"not an object", "[1,2,3]", 1, "直接解析失败，清档:"},
         {"whitespace", " \n", 1, "直接解析失败，清档:"},
-        {"deep nesting", deep, 1, "field \"level\""},
+        {"deep nesting", deep, 1, "nests deeper than 256 levels"},
+        {"nesting within the limit", nested, 1, "field \"level\""},
         {"wrong types",
          R"({"level":"ten","isMute":1,"graphs":[1,"a"],"bag":{"_skin":true},)"
          R"("coins":-1,"stamp":77})",

@@ -188,6 +188,7 @@ enum class ReadStatus { Ok, TooLarge, Failed };
 ReadStatus ReadCapped(const fs::path& file, size_t cap, std::string& out) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return ReadStatus::Failed;
+    if (fs::file_size(file, ec) > cap && !ec) return ReadStatus::TooLarge;
     std::ifstream in(file, std::ios::binary);
     if (!in) return ReadStatus::Failed;
     out.clear();
@@ -204,6 +205,30 @@ ReadStatus ReadCapped(const fs::path& file, size_t cap, std::string& out) {
 }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+/// False when `text` nests arrays or objects deeper than `limit`. Parsing a few megabytes of
+/// "[[[[…" would otherwise cost a gigabyte of memory.
+bool NestsWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -391,11 +416,15 @@ void DataBase::LoadFrom(const fs::path& file, const DataSettings& settings, bool
     }
     nlohmann::ordered_json json;
     std::string error;
-    try {
-        json = nlohmann::ordered_json::parse(text);
-        if (!json.is_object()) error = "the save is not a JSON object";
-    } catch (const nlohmann::json::exception& e) {
-        error = e.what();
+    if (!NestsWithin(text, MaxNesting)) {
+        error = Engine::Format("the save nests deeper than {0} levels", MaxNesting);
+    } else {
+        try {
+            json = nlohmann::ordered_json::parse(text);
+            if (!json.is_object()) error = "the save is not a JSON object";
+        } catch (const nlohmann::json::exception& e) {
+            error = e.what();
+        }
     }
     bool damaged;
     if (!error.empty()) {

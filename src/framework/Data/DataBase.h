@@ -51,6 +51,8 @@ class DataBase {
 public:
     /// Saves larger than this are treated as unparsable instead of being read.
     static constexpr size_t MaxFileSize = 16 * 1024 * 1024;
+    /// Saves nesting arrays and objects deeper than this are treated as unparsable.
+    static constexpr int MaxNesting = 256;
     /// Suffix of the copy kept of a save that could not be fully read.
     static constexpr std::string_view CorruptSuffix = ".corrupt";
 
@@ -80,8 +82,8 @@ public:
     /// - a text that does not decrypt is read as plain JSON (information
     /// "解密失败，使用存档源文件:{0}");
     /// - an empty file keeps the current values;
-    /// - a text that does not parse, is not a JSON object or is larger than MaxFileSize keeps the
-    ///   current values (warning "直接解析失败，清档:{0}");
+    /// - a text that does not parse, is not a JSON object, is larger than MaxFileSize or nests
+    ///   deeper than MaxNesting keeps the current values (warning "直接解析失败，清档:{0}");
     /// - a member of the wrong type keeps that field's value (warning naming the field).
     /// Whenever the file could not be fully used, a copy is kept beside it as
     /// "<file>.corrupt" (replacing an older copy) before any Save replaces it.
