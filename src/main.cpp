@@ -15,6 +15,8 @@
 #include "framework/Orrin.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Random.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -30,6 +32,7 @@ Options:
   --fps N         target frame rate (default 60)
   --data-dir DIR  where saves, preferences and the log live (default: $XDG_DATA_HOME/bvb)
   --assets DIR    the assets folder (default: assets beside the executable, else the source tree)
+  --seed N        seed for every random source (default 1)
   --quiet         no engine log on standard error
   --help          this text
 )";
@@ -40,6 +43,7 @@ struct Options {
     int fps = 60;
     std::string dataDir;
     std::string assetsDir;
+    unsigned long long seed = 1;
     bool quiet = false;
 };
 
@@ -78,6 +82,8 @@ Options Parse(int argc, char** argv) {
             o.dataDir = value(a);
         } else if (a == "--assets") {
             o.assetsDir = value(a);
+        } else if (a == "--seed") {
+            o.seed = static_cast<unsigned long long>(ParseNumber(a, value(a), 0, 1LL << 62));
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (!a.empty() && a[0] != '-' && !commandSeen) {
@@ -113,6 +119,7 @@ int main(int argc, char** argv) {
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
     if (!o.assetsDir.empty()) Engine::Application::SetAssetsPath(o.assetsDir);
     Engine::Application::SetTargetFrameRate(o.fps);
+    Engine::Random::Seed(o.seed);
     Engine::Debug::SetStderrEnabled(!o.quiet);
     Engine::Debug::SetLogFile((Engine::Application::persistentDataPath() / "Player.log").string());
 
@@ -152,6 +159,7 @@ int main(int argc, char** argv) {
         elapsed = runtime.clock().RealtimeSinceStartup();
         PrintSummary(o, ran, elapsed);
         OFramework::Orrin::Reset();
+        Engine::PlayerPrefs::Save();
     }
     Engine::Debug::SetLogFile("");
     return 0;

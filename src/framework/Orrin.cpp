@@ -133,3 +133,13 @@ Timers::TimerManager& Orrin::TimersMgr() {
 }
 
 }  // namespace OFramework
+
+namespace OFramework {
+
+Res::ResManagerBase& Orrin::Resources() {
+    auto* m = ResMgr();
+    if (!m) throw Engine::NullReferenceException("OFramework.Res.AAResManager is not created");
+    return *m;
+}
+
+}  // namespace OFramework

@@ -17,6 +17,8 @@
 #include "framework/IManager.h"
 #include "framework/ManagerRegistry.h"
 #include "framework/OrrinSettings.h"
+#include "framework/Res/NetResManager.h"
+#include "framework/Res/ResManagerBase.h"
 #include "framework/SettingsBase.h"
 #include "framework/Timers/TimerManager.h"
 #include "platform/Resources.h"
@@ -74,6 +76,8 @@ public:
 
     static Event::EventManager* EventMgr() { return Event::EventManager::Instance(); }
     static Timers::TimerManager* TimerMgr() { return Timers::TimerManager::Instance(); }
+    static Res::ResManagerBase* ResMgr() { return Res::ResManagerBase::Instance(); }
+    static Res::NetResManager* NetResMgr() { return Res::NetResManager::Instance(); }
 
     // ---- Pass-through operations -----------------------------------------------------------
     // Each forwards to the manager's Instance() unchanged. Calling a family whose manager was
@@ -151,6 +155,49 @@ public:
         return Events().WaitForAsyncEventPublish(eventKey, phase, dispatcherName);
     }
 
+    // Resources
+    using ObjectPtr = std::shared_ptr<Engine::Object>;
+
+    static ObjectPtr LoadSync(const std::string& path) { return Resources().LoadSync(path); }
+    template <class T>
+    static std::shared_ptr<T> LoadSync(const std::string& path) {
+        return Resources().template LoadSync<T>(path);
+    }
+    static std::vector<ObjectPtr> LoadAllSync(const std::string& path) {
+        return Resources().LoadAllSync(path);
+    }
+    template <class T>
+    static std::vector<std::shared_ptr<T>> LoadAllSync(const std::string& path) {
+        return Resources().template LoadAllSync<T>(path);
+    }
+    static Engine::Task<ObjectPtr> LoadAsync(
+        const std::string& path, Res::ResManagerBase::Callback<Engine::Object> callback = {}) {
+        return Resources().LoadAsync(path, std::move(callback));
+    }
+    template <class T>
+    static Engine::Task<std::shared_ptr<T>> LoadAsync(
+        const std::string& path, Res::ResManagerBase::Callback<T> callback = {}) {
+        return Resources().template LoadAsync<T>(path, std::move(callback));
+    }
+    static Engine::Task<std::vector<ObjectPtr>> LoadAllAsync(
+        const std::vector<std::string>& paths,
+        Res::ResManagerBase::BatchCallback<Engine::Object> callback = {}) {
+        return Resources().LoadAllAsync(paths, std::move(callback));
+    }
+    template <class T>
+    static Engine::Task<std::vector<std::shared_ptr<T>>> LoadAllAsync(
+        const std::vector<std::string>& paths,
+        Res::ResManagerBase::BatchCallback<T> callback = {}) {
+        return Resources().template LoadAllAsync<T>(paths, std::move(callback));
+    }
+    static Engine::Task<Engine::Scene*> LoadSceneAsync(
+        const std::string& path, Engine::LoadSceneMode mode = Engine::LoadSceneMode::Single,
+        bool activateOnLoad = true, int priority = 100) {
+        return Resources().LoadSceneAsync(path, mode, activateOnLoad, priority);
+    }
+    /// `obj` must be a resource path; anything else is refused with an error.
+    static void Release(const std::any& obj) { Resources().Release(obj); }
+
     // Timers
     using TimeSpan = Timers::TimeSpan;
     static constexpr std::string_view DefaultTimer = Timers::TimerManager::DefaultTimerName;
@@ -213,6 +260,7 @@ private:
     static void InitializeManagers();
     static Event::EventManager& Events();
     static Timers::TimerManager& TimersMgr();
+    static Res::ResManagerBase& Resources();
 };
 
 }  // namespace OFramework

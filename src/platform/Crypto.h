@@ -31,7 +31,7 @@ std::optional<Bytes> Base64Decode(std::string_view text);
 /// AES in ECB mode with PKCS#7 padding; the key must be 16, 24 or 32 bytes (AES-128/192/256).
 /// Throws std::invalid_argument for another key length.
 Bytes AesEcbEncrypt(const Bytes& plain, const Bytes& key);
-/// Nothing when the ciphertext length or padding is wrong.
+/// Nothing when the ciphertext length or padding is wrong; the same key rule as for encryption.
 std::optional<Bytes> AesEcbDecrypt(const Bytes& cipher, const Bytes& key);
 
 /// Bytes from the operating system's secure generator.

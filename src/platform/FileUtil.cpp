@@ -6,10 +6,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace Engine {
 namespace fs = std::filesystem;
@@ -47,10 +46,21 @@ void FileUtil::CreateDirectory(const fs::path& path) {
 void FileUtil::ClearDirectory(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_directory(path, ec)) return;
-    for (auto& entry : fs::directory_iterator(path, ec))
-        if (!entry.is_directory(ec)) fs::remove(entry.path(), ec);
-    for (auto& entry : fs::directory_iterator(path, ec))
-        if (entry.is_directory(ec)) fs::remove_all(entry.path(), ec);
+    // List first, delete after: what a listing shows of entries removed meanwhile is not defined.
+    std::vector<fs::path> files, folders;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        // A link to a folder is removed as a link, never followed.
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            folders.push_back(it->path());
+        else
+            files.push_back(it->path());
+    }
+    if (ec) throw std::system_error(ec, "cannot list folder " + path.string());
+    for (const auto& f : files)
+        if (!fs::remove(f, ec) && ec) throw std::system_error(ec, "cannot delete " + f.string());
+    for (const auto& d : folders)
+        if (fs::remove_all(d, ec) == static_cast<std::uintmax_t>(-1) || ec)
+            throw std::system_error(ec, "cannot delete " + d.string());
 }
 
 void FileUtil::WriteFile(const fs::path& path, std::string_view bytes) {
@@ -98,12 +108,22 @@ void FileUtil::WriteFileAtomic(const fs::path& path, std::string_view bytes) {
 }
 
 std::optional<std::string> FileUtil::ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;  // a folder, an I/O error
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
 }
 
 }  // namespace Engine

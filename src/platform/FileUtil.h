@@ -14,13 +14,14 @@ public:
     /// Creates the folder (and its parents) only if missing.
     static void CreateDirectory(const std::filesystem::path& path);
     /// Deletes the folder's files, then its sub-folders recursively; the folder itself stays.
+    /// A missing folder is left alone; an entry that cannot be deleted throws.
     static void ClearDirectory(const std::filesystem::path& path);
     /// Creates or truncates the file, writes everything, closes it. Throws on failure.
     static void WriteFile(const std::filesystem::path& path, std::string_view bytes);
     /// Writes a temporary file in the same folder, flushes it to disk and renames it over `path`,
     /// so readers see either the old content or the new, never a mix. Throws on failure.
     static void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
-    /// The whole file, or nothing when it cannot be read.
+    /// The whole file, or nothing when it cannot be read (missing, a folder, an I/O error).
     static std::optional<std::string> ReadFile(const std::filesystem::path& path);
 };
 

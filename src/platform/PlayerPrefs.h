@@ -4,6 +4,12 @@
 /// Save(), at a clean exit, and at the end of any frame in which something changed, so an abrupt
 /// end never loses a flag the game has already acted on. The file is replaced atomically.
 /// Main thread only.
+///
+/// Entries are typed: reading an entry through another type's getter gives that getter's
+/// default. Keys must be valid UTF-8 (others are refused with an error entry in the log); values
+/// may hold any bytes. A damaged file is moved aside as "prefs.json.corrupt" and the store starts
+/// empty. The end-of-frame write runs as a PostLateUpdate hook on the running Runtime (a change
+/// made later in that phase is written at the end of the next frame).
 
 #include <filesystem>
 #include <string>
@@ -21,14 +27,17 @@ public:
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
-    /// Writes pending changes to disk now.
+    /// Writes pending changes to disk now. A failed write is logged and retried on the next
+    /// change or Save().
     static void Save();
 
     /// Drops the in-memory store so the next access reads the file again (tests; a changed data
-    /// folder).
+    /// folder). Changes not yet written are dropped too: call Save() first to keep them.
     static void Reload();
-    /// The file in use.
+    /// The file in use: the loaded one, else "prefs.json" in the persistent data folder.
     static std::filesystem::path FilePath();
+    /// How many times the file has been written since start-up (lets tests see coalescing).
+    static long long WriteCount();
 };
 
 }  // namespace Engine
