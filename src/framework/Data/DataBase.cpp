@@ -267,7 +267,7 @@ std::string DataBase::DataPath() const {
 
 fs::path DataBase::DirectoryPath() const {
     auto settings = Settings();
-    const std::string& root = settings ? settings->dataRootPath : DataSettings().dataRootPath;
+    const std::string root = settings ? settings->dataRootPath : DataSettings().dataRootPath;
     return Engine::Application::persistentDataPath() / root;
 }
 
