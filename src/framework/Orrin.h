@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/Audio/AudioManager.h"
+#include "framework/Data/DataBase.h"
 #include "framework/Event/EventManager.h"
 #include "framework/IManager.h"
 #include "framework/ManagerRegistry.h"
@@ -155,6 +156,13 @@ public:
         Engine::PlayerLoopTiming phase = Engine::PlayerLoopTiming::Update,
         std::string_view dispatcherName = "") {
         return Events().WaitForAsyncEventPublish(eventKey, phase, dispatcherName);
+    }
+
+    // Data
+    /// A new record of class T (a DataBase), filled from its save file.
+    template <class T>
+    static std::shared_ptr<T> LoadData() {
+        return LoadDataRecord<T>();
     }
 
     // Audio: each starts the manager's asynchronous form and does not await it.
