@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -158,10 +159,16 @@ TEST_F(AssetTest, NoPathLeavesTheRootItIsFoundIn) {
 }
 
 TEST_F(AssetTest, DefaultGeneratedRootComesFromTheEnvironment) {
+    const char* previous = std::getenv("BVB_GENERATED_ASSETS_DIR");
+    const std::string saved = previous ? previous : "";
     Application::SetGeneratedAssetsPath({});
     ::setenv("BVB_GENERATED_ASSETS_DIR", (base_ / "generated").c_str(), 1);
     EXPECT_EQ(Application::generatedAssetsPath(), base_ / "generated");
-    ::unsetenv("BVB_GENERATED_ASSETS_DIR");
+    if (previous) {
+        ::setenv("BVB_GENERATED_ASSETS_DIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("BVB_GENERATED_ASSETS_DIR");
+    }
     Application::SetGeneratedAssetsPath(base_ / "assets");  // the same folder is searched once
     EXPECT_EQ(Application::assetRoots().size(), 1u);
 }
