@@ -17,14 +17,16 @@ public:
     /// The shipped assets folder: from the setting, else $BVB_ASSETS_DIR, else "assets" beside
     /// the executable or one folder up, else the source tree the build came from.
     static std::filesystem::path assetsPath();
-    /// Call Resources::ClearCache() after changing it; an empty path restores the default.
+    /// Call Resources::ClearCache() and Assets::UnloadAll() after changing it; an empty path
+    /// restores the default.
     static void SetAssetsPath(std::filesystem::path path);
 
     /// The build's generated-assets folder, searched after the shipped one: from the setting,
     /// else $BVB_GENERATED_ASSETS_DIR, else the folder the build was configured with (if any);
     /// empty when there is none.
     static std::filesystem::path generatedAssetsPath();
-    /// Call Resources::ClearCache() after changing it; an empty path restores the default.
+    /// Call Resources::ClearCache() and Assets::UnloadAll() after changing it; an empty path
+    /// restores the default.
     static void SetGeneratedAssetsPath(std::filesystem::path path);
     /// The folders assets are looked up in, in order: assetsPath(), then generatedAssetsPath()
     /// when set and different.
