@@ -78,7 +78,7 @@ std::shared_ptr<const EnumNames> FindEnumNames(std::type_index type) {
     return ComponentRegistry::FindEnumNames(type);
 }
 
-bool ReadSceneRef(const TemplateJson& json, SceneRefSpec& out, std::string& error) {
+bool ReadSceneRef(const TemplateJson& json, WrittenSceneRef& out, std::string& error) {
     if (json.is_null()) {
         out.isNull = true;
         return true;
@@ -104,7 +104,7 @@ bool ReadSceneRef(const TemplateJson& json, SceneRefSpec& out, std::string& erro
     return true;
 }
 
-bool ReadAssetRef(const TemplateJson& json, AssetRefSpec& out, std::string& error) {
+bool ReadAssetRef(const TemplateJson& json, WrittenAssetRef& out, std::string& error) {
     if (json.is_null()) {
         out.isNull = true;
         return true;

@@ -135,20 +135,20 @@ inline bool Expect(const TemplateJson& json, std::string& error, std::string_vie
 }
 
 /// {"ref": path} or {"ref": path, "component": name}; null means "no reference".
-struct SceneRefSpec {
+struct WrittenSceneRef {
     bool isNull = false;
     std::string path;
     std::optional<std::string> component;
 };
-bool ReadSceneRef(const TemplateJson& json, SceneRefSpec& out, std::string& error);
+bool ReadSceneRef(const TemplateJson& json, WrittenSceneRef& out, std::string& error);
 
 /// {"asset": path} or {"asset": path, "sprite": name}; null means "no asset".
-struct AssetRefSpec {
+struct WrittenAssetRef {
     bool isNull = false;
     std::string path;
     std::optional<std::string> sprite;
 };
-bool ReadAssetRef(const TemplateJson& json, AssetRefSpec& out, std::string& error);
+bool ReadAssetRef(const TemplateJson& json, WrittenAssetRef& out, std::string& error);
 
 /// Compiles a reference to a scene object or component into a resolver of shared_ptr<T>.
 template <class T>
@@ -156,24 +156,24 @@ bool CompileSceneRef(const TemplateJson& json, TemplateCompileContext& ctx,
                      std::optional<std::shared_ptr<T>>& constant,
                      std::function<std::shared_ptr<T>(const TemplateInstanceContext&)>& resolve,
                      std::string& error) {
-    SceneRefSpec spec;
-    if (!ReadSceneRef(json, spec, error)) return false;
-    if (spec.isNull) {
+    WrittenSceneRef written;
+    if (!ReadSceneRef(json, written, error)) return false;
+    if (written.isNull) {
         constant = std::shared_ptr<T>();
         return true;
     }
     if constexpr (std::is_same_v<T, GameObject>) {
-        if (spec.component) {
+        if (written.component) {
             error = "a reference to an object takes no \"component\"";
             return false;
         }
-        int index = ctx.FindObject(spec.path, error);
+        int index = ctx.FindObject(written.path, error);
         if (index < 0) return false;
         resolve = [index](const TemplateInstanceContext& c) { return c.ObjectAt(index); };
     } else {
         int object = -1, slot = -1;
-        const std::string* name = spec.component ? &*spec.component : nullptr;
-        if (!ctx.FindComponent(spec.path, name, &FitsComponent<T>, object, slot, error))
+        const std::string* name = written.component ? &*written.component : nullptr;
+        if (!ctx.FindComponent(written.path, name, &FitsComponent<T>, object, slot, error))
             return false;
         resolve = [object, slot](const TemplateInstanceContext& c) {
             return std::dynamic_pointer_cast<T>(c.ComponentAt(object, slot));
@@ -403,28 +403,28 @@ struct TemplateValue<std::shared_ptr<T>> {
         if constexpr (detail::kIsSceneType<T>) {
             return detail::CompileSceneRef<T>(j, ctx, out.constant, out.resolve, error);
         } else {
-            detail::AssetRefSpec spec;
-            if (!detail::ReadAssetRef(j, spec, error)) return false;
-            if (spec.isNull) {
+            detail::WrittenAssetRef written;
+            if (!detail::ReadAssetRef(j, written, error)) return false;
+            if (written.isNull) {
                 out.constant = std::shared_ptr<T>();
                 return true;
             }
             std::shared_ptr<Object> asset;
-            if (spec.sprite) {
+            if (written.sprite) {
                 if constexpr (std::is_base_of_v<T, Sprite>) {
-                    asset = ctx.LoadAtlasSprite(spec.path, *spec.sprite, error);
+                    asset = ctx.LoadAtlasSprite(written.path, *written.sprite, error);
                 } else {
                     error = "only sprite fields take a \"sprite\" of an atlas";
                     return false;
                 }
             } else {
-                asset = ctx.LoadAsset(spec.path, std::type_index(typeid(T)), &detail::FitsObject<T>,
-                                      error);
+                asset = ctx.LoadAsset(written.path, std::type_index(typeid(T)),
+                                      &detail::FitsObject<T>, error);
             }
             if (!asset) return false;
             auto typed = std::dynamic_pointer_cast<T>(asset);
             if (!typed) {
-                error = "asset \"" + spec.path + "\" is not of the field's type";
+                error = "asset \"" + written.path + "\" is not of the field's type";
                 return false;
             }
             out.constant = std::move(typed);

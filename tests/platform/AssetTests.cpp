@@ -515,13 +515,17 @@ TEST_F(AssetTest, ABadSceneFailsBeforeAnythingIsUnloaded) {
 }
 
 TEST_F(AssetTest, AdditiveSceneKeepsTheActiveScene) {
-    Write("Scenes/Extra.scene.json", R"({"roots": [{"name": "ExtraRoot"}]})");
+    Write("T/Piece.prefab.json", R"({"children": [{"name": "Bit"}]})");
+    Write("Scenes/Extra.scene.json",
+          R"({"roots": [{"name": "ExtraRoot"}, {"prefab": "T/Piece", "name": "Placed"}]})");
     Scene& before = SceneManager::Instance().activeScene();
     auto keep = GameObject::Create("Stays");
     Scene* extra = Assets::LoadScene("Scenes/Extra", LoadSceneMode::Additive);
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(&SceneManager::Instance().activeScene(), &before);
-    EXPECT_EQ(extra->rootCount(), 1);
+    ASSERT_EQ(extra->rootCount(), 2);
+    EXPECT_EQ(extra->GetRootGameObjects()[1]->name(), "Placed");
+    EXPECT_NE(extra->GetRootGameObjects()[1]->transform().Find("Bit"), nullptr);
     EXPECT_FALSE(keep->IsDestroyed());
 }
 
