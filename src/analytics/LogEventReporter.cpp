@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "analytics/detail/Completed.h"
 #include "analytics/detail/LogText.h"
 
 namespace Tessik::App::LogEvents {
@@ -166,7 +167,7 @@ Engine::Task<void> LogEventReporter::LogEvent(std::string name, ParameterSet eve
     if (pending.size() < kMaxPendingEvents) pending.push_back({name, eventParameters});
 
     auto self = SharedInstance();
-    if (!self) return Engine::Task<void>::CompletedTask();
+    if (!self) return detail::Completed();
     return Process(std::move(self), std::move(name), std::move(eventParameters));
 }
 
@@ -179,10 +180,11 @@ Engine::Task<void> LogEventReporter::Process(std::shared_ptr<LogEventReporter> s
         EventMap events(name, parameters);
         const auto intercepts = self->interceptsByOrder_;
         for (const auto& intercept : *intercepts) {
-            // The intercept sees what earlier intercepts made, not what it adds in this pass.
-            const EventMap snapshot = events;
-            for (const auto& [eventName, eventParameters] : snapshot) {
-                auto execute = intercept->Execute(eventName, eventParameters);
+            // The intercept sees what earlier intercepts made, not what it adds in this pass:
+            // entries are only ever appended, so the first `count` are this pass's snapshot.
+            const std::size_t count = events.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                auto execute = intercept->Execute(events[i].first, events[i].second);
                 EventMap result = co_await execute;
                 for (const auto& [resultName, resultParameters] : result) {
                     const ParameterSet* present = events.Find(resultName);
@@ -191,10 +193,10 @@ Engine::Task<void> LogEventReporter::Process(std::shared_ptr<LogEventReporter> s
                         continue;
                     }
                     // Values already present win; the same set needs no merge.
-                    if (!resultParameters || *present == resultParameters) continue;
-                    if (!*present) continue;
-                    for (const auto& [key, value] : *resultParameters)
+                    if (!resultParameters || !*present || *present == resultParameters) continue;
+                    for (const auto& [key, value] : *resultParameters) {
                         (*present)->TryAdd(key, value);
+                    }
                 }
             }
         }

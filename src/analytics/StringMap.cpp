@@ -12,6 +12,13 @@ StringMap::StringMap(std::initializer_list<Entry> entries) {
     for (const auto& [name, value] : entries) Set(name, value);
 }
 
+std::size_t StringMap::IndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].first == name) return i;
+    }
+    return npos;
+}
+
 const std::string* StringMap::Find(std::string_view name) const {
     for (const auto& entry : entries_) {
         if (entry.first == name) return &entry.second;

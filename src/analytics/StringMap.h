@@ -29,6 +29,9 @@ public:
     const_iterator end() const { return entries_.end(); }
     const Entry& operator[](std::size_t index) const { return entries_[index]; }
 
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    /// The position of `name`, or npos.
+    std::size_t IndexOf(std::string_view name) const;
     /// The value of `name`, or null.
     const std::string* Find(std::string_view name) const;
     bool Contains(std::string_view name) const { return Find(name) != nullptr; }
@@ -42,6 +45,13 @@ public:
     /// Removes the name; true when it was present.
     bool Remove(std::string_view name);
     void Clear() { entries_.clear(); }
+    /// Renames the entry at `index` without looking for the new name: for callers that check
+    /// uniqueness themselves.
+    void RenameAt(std::size_t index, std::string name) { entries_[index].first = std::move(name); }
+    /// Appends without looking for the name: for callers that know it is absent.
+    void AddUnchecked(std::string name, std::string value) {
+        entries_.emplace_back(std::move(name), std::move(value));
+    }
     void Reserve(std::size_t count) { entries_.reserve(count); }
 
     friend bool operator==(const StringMap&, const StringMap&) = default;

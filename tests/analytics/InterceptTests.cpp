@@ -81,6 +81,35 @@ TEST_F(InterceptTest, AssetInterceptAttachesTheBalancesAsJson) {
                                     R"({"code":"q\"uote","value":9007199254740993}])"}}));
 }
 
+TEST(AssetsJson, WritesWhatTheJsonLibraryWrites) {
+    const std::vector<std::string> codes = {"plain",          "",
+                                            "q\"uote",        "back\\slash",
+                                            "tab\tnew\nline", std::string("nul\0x", 5),
+                                            "\x01\x1f\x7f",   "caf\xc3\xa9",
+                                            "bad\xff\xfe",    "\xe2\x82"};
+    for (const auto& code : codes) {
+        std::vector<Asset> assets = {{code, -42}, {"b", 9223372036854775807}};
+        nlohmann::ordered_json reference = assets;
+        EXPECT_EQ(AssetEventIntercept::AssetsJson(assets),
+                  reference.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+            << code;
+    }
+}
+
+TEST_F(InterceptTest, AssetSnapshotFollowsChangingBalances) {
+    auto accessor = std::make_shared<FixedAssets>();
+    accessor->assets = {{"coin", 1}};
+    LogEventReporter::AddIntercept(std::make_shared<AssetEventIntercept>(accessor, "a"));
+    Log("e");
+    accessor->assets = {{"coin", 2}};
+    Log("e");
+    Log("e");
+    ASSERT_EQ(reporter->events.size(), 3u);
+    EXPECT_EQ(*reporter->events[0].parameters.Find("a"), R"([{"code":"coin","value":1}])");
+    EXPECT_EQ(*reporter->events[1].parameters.Find("a"), R"([{"code":"coin","value":2}])");
+    EXPECT_EQ(*reporter->events[2].parameters.Find("a"), R"([{"code":"coin","value":2}])");
+}
+
 TEST_F(InterceptTest, AssetInterceptPassesEventsWithoutNameOrBalances) {
     auto accessor = std::make_shared<FixedAssets>();
     LogEventReporter::AddIntercept(std::make_shared<AssetEventIntercept>(accessor, ""));
@@ -168,6 +197,18 @@ TEST_F(InterceptTest, PrefixPatternCountsEachNameAndAbDuplicatesSeparately) {
     EXPECT_EQ(reporter->Names(),
               (std::vector<std::string>{"ad_show", "ad_show_g_B", "ad_click", "ad_show",
                                         "ad_show_g_B", "ad_show_2", "ad_show_g_B_2"}));
+}
+
+TEST_F(InterceptTest, CounterNamesOutsideAsciiAreStoredAsTheJsonLibraryWritesThem) {
+    LogEventReporter::AddIntercept(std::make_shared<EventCounterIntercept>(
+        std::vector<EventCounterConfiguration>{{"caf_", {1}}}));
+    Log("caf_\xc3\xa9");
+    Log("caf_\"x\"");
+    EXPECT_EQ(Stored(),
+              "[{\"name\":\"caf_\xc3\xa9\",\"count\":1},{\"name\":\"caf_\\\"x\\\"\",\"count\":1}]");
+    auto back = nlohmann::json::parse(Stored())
+                    .get<std::vector<Tessik::App::LogEvents::Intercepts::EventCounterDao>>();
+    EXPECT_EQ(back.size(), 2u);
 }
 
 TEST_F(InterceptTest, EmptyCountListCountsButNeverEmitsAndUnmatchedEventsAreNotStored) {

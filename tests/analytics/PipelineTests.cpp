@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -306,6 +307,55 @@ TEST_F(ChainTest, EventParametersOverrideCommonOnesForThatEventOnly) {
     EXPECT_EQ(reporter->events[0].parameters,
               (StringMap{{"mode", "bonus"}, {"app", "bvb"}, {"x", "1"}}));
     EXPECT_EQ(reporter->events[1].parameters, (StringMap{{"mode", "normal"}, {"app", "bvb"}}));
+}
+
+TEST_F(ChainTest, ParameterRenamesAndTheirClashes) {
+    struct Case {
+        const char* name;
+        StringMap common;
+        StringMap event;
+        StringMap renames;
+        std::optional<StringMap> outgoing;  // none: the event fails
+    };
+    const std::vector<Case> cases = {
+        {"Plain", {{"c", "1"}}, {{"e", "2"}}, {{"e", "x"}}, StringMap{{"c", "1"}, {"x", "2"}}},
+        {"Chain",
+         {},
+         {{"a", "1"}, {"b", "2"}},
+         {{"a", "b"}, {"b", "c"}},
+         StringMap{{"b", "1"}, {"c", "2"}}},
+        {"Swap",
+         {},
+         {{"a", "1"}, {"b", "2"}},
+         {{"a", "b"}, {"b", "a"}},
+         StringMap{{"b", "1"}, {"a", "2"}}},
+        {"OntoKept", {}, {{"a", "1"}, {"b", "2"}}, {{"a", "b"}}, std::nullopt},
+        {"BothOntoOne",
+         {{"lv_1", "x"}},
+         {{"lv_2", "y"}},
+         {{"lv_", "level"}},
+         StringMap{{"level_1", "x"}, {"level_2", "y"}}},
+        {"TwoOntoOne", {{"p", "1"}}, {{"q", "2"}}, {{"p", "z"}, {"q", "z"}}, std::nullopt},
+        {"OverriddenCommonRenamed",
+         {{"p", "common"}},
+         {{"p", "own"}},
+         {{"p", "r"}},
+         StringMap{{"r", "own"}}},
+    };
+    for (const auto& c : cases) {
+        auto target = std::make_shared<RecordingReporter>(std::string("T") + c.name);
+        LogEventReporter::AddEventReporter(target, {c.name}, {}, c.renames);
+        for (const auto& [k, v] : c.common) target->AddCommonEventParameter(k, v);
+        auto parameters = std::make_shared<StringMap>(c.event);
+        Log(c.name, parameters);
+        if (c.outgoing) {
+            ASSERT_EQ(target->events.size(), 1u) << c.name;
+            EXPECT_EQ(target->events[0].parameters, *c.outgoing) << c.name;
+        } else {
+            EXPECT_TRUE(target->events.empty()) << c.name;
+        }
+        EXPECT_EQ(*parameters, c.event) << "the logged set is never changed";
+    }
 }
 
 TEST_F(ChainTest, ClashingOutgoingNamesDropTheEventForLaterReporters) {

@@ -34,13 +34,21 @@ public:
     static std::string AssetsJson(const std::vector<Asset>& assets);
 
 private:
+    // The text of the balances last seen, reused while they stay the same.
+    struct Snapshot {
+        bool valid = false;
+        std::vector<Asset> assets;
+        std::string text;
+    };
     static Engine::Task<LogEvents::EventMap> Attach(std::shared_ptr<IAssetAccessor> accessor,
+                                                    std::shared_ptr<Snapshot> snapshot,
                                                     std::string parameterName,
                                                     std::string eventName,
                                                     LogEvents::ParameterSet parameters);
 
     std::shared_ptr<IAssetAccessor> assetAccessor_;
     std::string assetEventParameterName_;
+    std::shared_ptr<Snapshot> snapshot_ = std::make_shared<Snapshot>();
 };
 
 }  // namespace Tessik::App::Assets::EventIntercepts

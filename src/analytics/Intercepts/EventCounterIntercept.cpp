@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "analytics/NamePattern.h"
+#include "analytics/detail/Completed.h"
+#include "analytics/detail/JsonText.h"
 #include "common/LocalStorage.h"
 
 namespace Tessik::App::LogEvents::Intercepts {
@@ -41,7 +43,7 @@ public:
             Forget();
             storage_ = storage;
         }
-        if (counters_) return Engine::Task<void>::CompletedTask();
+        if (counters_) return detail::Completed();
         if (loading_) return *loading_;
         Engine::Task<void> reading = Read(storage, generation_);
         if (!reading.IsCompleted()) loading_ = reading;
@@ -64,10 +66,29 @@ public:
 
     /// Writes the whole list to `storage` and saves, after every write issued before.
     Engine::Task<void> Persist(std::shared_ptr<ILocalStorage> storage) {
-        Engine::Task<void> previous = lastWrite_;
-        Engine::TaskCompletionSource<void> done;
-        lastWrite_ = done.GetTask();
-        return Write(std::move(previous), std::move(done), std::move(storage));
+        if (lastWrite_.IsCompleted()) {
+            Engine::Task<void> writing = WriteList(std::move(storage));
+            if (!writing.IsCompleted()) lastWrite_ = writing;
+            return writing;
+        }
+        Engine::Task<void> writing = WriteAfter(lastWrite_, std::move(storage));
+        lastWrite_ = writing;
+        return writing;
+    }
+
+    /// The stored form: [{"name":...,"count":...},...].
+    std::string ListText() const {
+        std::string text = "[";
+        for (std::size_t i = 0; i < counters_->size(); ++i) {
+            if (i > 0) text += ',';
+            const auto& counter = (*counters_)[i];
+            if (!detail::AppendTextNumberObject(text, "name", counter.Name, "count",
+                                                counter.Count)) {
+                nlohmann::ordered_json list = *counters_;
+                return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            }
+        }
+        return text + "]";
     }
 
 private:
@@ -95,28 +116,26 @@ private:
         if (!store.counters_) store.Adopt(stored ? std::move(*stored) : Counters{});
     }
 
-    static Engine::Task<void> Write(Engine::Task<void> previous,
-                                    Engine::TaskCompletionSource<void> done,
-                                    std::shared_ptr<ILocalStorage> storage) {
-        co_await previous;  // never fails: every write completes its successor's wait
-        std::exception_ptr error;
+    static Engine::Task<void> WriteList(std::shared_ptr<ILocalStorage> storage) {
+        auto& store = Get();
+        // The list belongs to another storage now: this one is no longer in use.
+        if (store.storage_ != storage || !store.counters_) co_return;
+        auto set =
+            storage->SetObjectJson(EventCounterIntercept::EventCounterStorageKey, store.ListText());
+        co_await set;
+        auto save = storage->Save();
+        co_await save;
+    }
+
+    static Engine::Task<void> WriteAfter(Engine::Task<void> previous,
+                                         std::shared_ptr<ILocalStorage> storage) {
         try {
-            auto& store = Get();
-            // The list belongs to another storage now: this one is no longer in use.
-            if (store.storage_ == storage && store.counters_) {
-                nlohmann::ordered_json list = *store.counters_;
-                auto set = storage->SetObjectJson(
-                    EventCounterIntercept::EventCounterStorageKey,
-                    list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-                co_await set;
-                auto save = storage->Save();
-                co_await save;
-            }
+            co_await previous;
         } catch (...) {
-            error = std::current_exception();
+            // That write's event has dropped; this one writes the whole list anyway.
         }
-        done.TrySetResult();
-        if (error) std::rethrow_exception(error);
+        auto writing = WriteList(std::move(storage));
+        co_await writing;
     }
 
     std::shared_ptr<ILocalStorage> storage_;
