@@ -1,7 +1,10 @@
 #include "framework/ManagerRegistry.h"
 
+#include "framework/Audio/AudioManager.h"
 #include "framework/Event/EventManager.h"
 #include "framework/GameSystem/GameManager.h"
+#include "framework/Res/AAResManager.h"
+#include "framework/Res/NetResManager.h"
 #include "framework/Timers/TimerManager.h"
 
 namespace OFramework {
@@ -24,6 +27,9 @@ void RegisterFrameworkManagers(ManagerRegistry& registry) {
     registry.Register<Event::EventManager>();
     registry.Register<Timers::TimerManager>();
     registry.Register<Marrowby::GameManager>();
+    registry.Register<Res::AAResManager>();
+    registry.Register<Res::NetResManager>();
+    registry.Register<Audio::AudioManager>();
 }
 
 }  // namespace OFramework

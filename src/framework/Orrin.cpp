@@ -133,3 +133,23 @@ Timers::TimerManager& Orrin::TimersMgr() {
 }
 
 }  // namespace OFramework
+
+namespace OFramework {
+
+Res::ResManagerBase& Orrin::Resources() {
+    auto* m = ResMgr();
+    if (!m) throw Engine::NullReferenceException("OFramework.Res.AAResManager is not created");
+    return *m;
+}
+
+}  // namespace OFramework
+
+namespace OFramework {
+
+Audio::AudioManager& Orrin::AudioRef() {
+    auto* m = AudioMgr();
+    if (!m) throw Engine::NullReferenceException("OFramework.Audio.AudioManager is not created");
+    return *m;
+}
+
+}  // namespace OFramework

@@ -13,10 +13,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/Audio/AudioManager.h"
 #include "framework/Event/EventManager.h"
 #include "framework/IManager.h"
 #include "framework/ManagerRegistry.h"
 #include "framework/OrrinSettings.h"
+#include "framework/Res/NetResManager.h"
+#include "framework/Res/ResManagerBase.h"
 #include "framework/SettingsBase.h"
 #include "framework/Timers/TimerManager.h"
 #include "platform/Resources.h"
@@ -74,6 +77,9 @@ public:
 
     static Event::EventManager* EventMgr() { return Event::EventManager::Instance(); }
     static Timers::TimerManager* TimerMgr() { return Timers::TimerManager::Instance(); }
+    static Res::ResManagerBase* ResMgr() { return Res::ResManagerBase::Instance(); }
+    static Res::NetResManager* NetResMgr() { return Res::NetResManager::Instance(); }
+    static Audio::AudioManager* AudioMgr() { return Audio::AudioManager::Instance(); }
 
     // ---- Pass-through operations -----------------------------------------------------------
     // Each forwards to the manager's Instance() unchanged. Calling a family whose manager was
@@ -151,6 +157,61 @@ public:
         return Events().WaitForAsyncEventPublish(eventKey, phase, dispatcherName);
     }
 
+    // Audio: each starts the manager's asynchronous form and does not await it.
+    static void PlayMusic(std::string_view path, bool loop = true) {
+        AudioRef().PlayMusicAsync(std::string(path), loop).Forget();
+    }
+    static void StopMusic() { AudioRef().StopMusic(); }
+    static void PlayAmbience(std::string_view path) {
+        AudioRef().PlayAmbienceAsync(std::string(path)).Forget();
+    }
+    static void PlaySound(std::string_view path, float minSpaceSeconds = 0) {
+        AudioRef().PlaySoundAsync(std::string(path), minSpaceSeconds).Forget();
+    }
+
+    // Resources
+    using ObjectPtr = std::shared_ptr<Engine::Object>;
+
+    static ObjectPtr LoadSync(const std::string& path) { return Resources().LoadSync(path); }
+    template <class T>
+    static std::shared_ptr<T> LoadSync(const std::string& path) {
+        return Resources().template LoadSync<T>(path);
+    }
+    static std::vector<ObjectPtr> LoadAllSync(const std::string& path) {
+        return Resources().LoadAllSync(path);
+    }
+    template <class T>
+    static std::vector<std::shared_ptr<T>> LoadAllSync(const std::string& path) {
+        return Resources().template LoadAllSync<T>(path);
+    }
+    static Engine::Task<ObjectPtr> LoadAsync(
+        const std::string& path, Res::ResManagerBase::Callback<Engine::Object> callback = {}) {
+        return Resources().LoadAsync(path, std::move(callback));
+    }
+    template <class T>
+    static Engine::Task<std::shared_ptr<T>> LoadAsync(
+        const std::string& path, Res::ResManagerBase::Callback<T> callback = {}) {
+        return Resources().template LoadAsync<T>(path, std::move(callback));
+    }
+    static Engine::Task<std::vector<ObjectPtr>> LoadAllAsync(
+        const std::vector<std::string>& paths,
+        Res::ResManagerBase::BatchCallback<Engine::Object> callback = {}) {
+        return Resources().LoadAllAsync(paths, std::move(callback));
+    }
+    template <class T>
+    static Engine::Task<std::vector<std::shared_ptr<T>>> LoadAllAsync(
+        const std::vector<std::string>& paths,
+        Res::ResManagerBase::BatchCallback<T> callback = {}) {
+        return Resources().template LoadAllAsync<T>(paths, std::move(callback));
+    }
+    static Engine::Task<Engine::Scene*> LoadSceneAsync(
+        const std::string& path, Engine::LoadSceneMode mode = Engine::LoadSceneMode::Single,
+        bool activateOnLoad = true, int priority = 100) {
+        return Resources().LoadSceneAsync(path, mode, activateOnLoad, priority);
+    }
+    /// `obj` must be a resource path; anything else is refused with an error.
+    static void Release(const std::any& obj) { Resources().Release(obj); }
+
     // Timers
     using TimeSpan = Timers::TimeSpan;
     static constexpr std::string_view DefaultTimer = Timers::TimerManager::DefaultTimerName;
@@ -213,6 +274,8 @@ private:
     static void InitializeManagers();
     static Event::EventManager& Events();
     static Timers::TimerManager& TimersMgr();
+    static Res::ResManagerBase& Resources();
+    static Audio::AudioManager& AudioRef();
 };
 
 }  // namespace OFramework

@@ -121,11 +121,32 @@ void GameObject::UpdateActiveInHierarchy() {
     activeInHierarchy_ = now;
     auto keep = self();
     // A callback may toggle this object again; the nested pass settles everyone, so each step
-    // here uses the state as it is now rather than as it was.
-    auto comps = components_;
-    for (auto& c : comps) c->RefreshLive(activeInHierarchy_);
-    auto kids = transform_->children_;
-    for (auto& child : kids) child->UpdateActiveInHierarchy();
+    // here uses the state as it is now rather than as it was. The snapshots live in buffers
+    // reused per nesting depth: pooled objects flip activity every frame and must not allocate.
+    static std::vector<std::vector<std::shared_ptr<Object>>> buffers;
+    static size_t depth = 0;
+    if (buffers.size() <= depth) buffers.resize(depth + 1);
+    const size_t level = depth++;
+    struct LevelGuard {
+        size_t level;
+        ~LevelGuard() {
+            buffers[level].clear();  // keeps the capacity
+            --depth;
+        }
+    } guard{level};
+    // `buffers` may grow in a nested call, so always index through it.
+    buffers[level].assign(components_.begin(), components_.end());
+    const size_t componentCount = buffers[level].size();
+    buffers[level].insert(buffers[level].end(), transform_->children_.begin(),
+                          transform_->children_.end());
+    for (size_t i = 0; i < buffers[level].size(); ++i) {
+        Object* item = buffers[level][i].get();
+        if (i < componentCount) {
+            static_cast<Component*>(item)->RefreshLive(activeInHierarchy_);
+        } else {
+            static_cast<GameObject*>(item)->UpdateActiveInHierarchy();
+        }
+    }
 }
 
 void GameObject::SetScene(Scene* s) {

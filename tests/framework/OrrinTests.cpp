@@ -444,16 +444,20 @@ TEST_F(OrrinTest, SettingsIsCachedUntilReset) {
     EXPECT_EQ(Orrin::Settings()->resManager, "Second");
 }
 
-TEST(ShippedSettingsTest, OrrinSettingsNamesTheFrameworkManagers) {
+TEST(ShippedSettingsTest, EveryShippedManagerNameIsACreatableManager) {
     Engine::Resources::ClearCache();
     auto settings = Orrin::GetSettings<OrrinSettings>();
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->otherManagers,
-              (std::vector<std::string>{"OFramework.Event.EventManager",
-                                        "OFramework.Timers.TimerManager", "Marrowby.GameManager"}));
-    EXPECT_EQ(settings->resManager, "OFramework.Res.AAResManager");
     EXPECT_EQ(settings->SettingsName(), "主要设置");
     EXPECT_EQ(settings->PriotyInWindow(), -1);
+    std::vector<std::string> names = settings->otherManagers;
+    names.push_back(settings->resManager);
+    for (const auto& name : names) {
+        const auto* info = Orrin::Registry().Find(name);
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_TRUE(info->isManager && info->create) << name;
+    }
+    EXPECT_EQ(settings->resManager, "OFramework.Res.AAResManager");
 }
 
 // ---- PDebug ------------------------------------------------------------------------------

@@ -1,0 +1,33 @@
+#pragma once
+// Helpers shared by the record implementations; not part of the library's surface.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace Tessik::App::detail {
+
+/// The current UTC time in Unix milliseconds: the running engine's clock when there is one
+/// (so manual clocks drive it in tests and simulations), else the system clock.
+std::int64_t NowUnixMilliseconds();
+
+/// A new random GUID in its 36-character lower-case form.
+std::string NewFlowId();
+
+/// Two's-complement arithmetic: balances wrap instead of overflowing.
+inline std::int64_t WrappingAdd(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+inline std::int64_t WrappingNegate(std::int64_t a) {
+    return static_cast<std::int64_t>(0u - static_cast<std::uint64_t>(a));
+}
+
+}  // namespace Tessik::App::detail
+
+// Both JSON flavours: nlohmann::ordered_json keeps the members in declaration order,
+// nlohmann::json sorts them by name.
+#define TESSIK_RECORD_JSON_INSTANTIATE(Type)                     \
+    template void to_json(nlohmann::json&, const Type&);         \
+    template void to_json(nlohmann::ordered_json&, const Type&); \
+    template void from_json(const nlohmann::json&, Type&);       \
+    template void from_json(const nlohmann::ordered_json&, Type&)
