@@ -1,13 +1,14 @@
-# libFuzzer targets of the common library. Needs clang. Hook from the top-level CMakeLists.txt,
-# after add_subdirectory(src):
+# libFuzzer target of the common library (local storage). Needs clang. Hook it from
+# tools/fuzz/CMakeLists.txt, which the top level adds under BVB_FUZZ:
 #
-#   option(BVB_FUZZ "Build the libFuzzer targets (clang only)" OFF)
-#   if(BVB_FUZZ)
-#     include(tools/fuzz/common.cmake)
-#   endif()
+#   include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 #
-# Configure with clang and the sanitizers, e.g.
-#   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DBVB_FUZZ=ON -DBVB_SANITIZE=ON -DBVB_TESTS=OFF
+# Build and run (the seeds are copied because libFuzzer adds what it finds to its first folder):
+#   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBVB_FUZZ=ON -DBVB_SANITIZE=ON \
+#         -DBVB_TESTS=OFF
+#   cmake --build build-fuzz --target fuzz_local_storage
+#   mkdir -p /tmp/fuzz-ls && cp tools/fuzz/corpus/local_storage/* /tmp/fuzz-ls/
+#   ./build-fuzz/tools/fuzz/fuzz_local_storage /tmp/fuzz-ls -max_total_time=60 -max_len=65536
 
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "BVB_FUZZ needs clang (libFuzzer)")
