@@ -24,5 +24,6 @@ function(bvb_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   bvb_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "BVB_ASSETS_DIR=${BVB_ASSETS_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+    "BVB_ASSETS_DIR=${BVB_ASSETS_DIR};BVB_GENERATED_ASSETS_DIR=${CMAKE_BINARY_DIR}/assets-generated;BVB_AUDIO=silent")
 endfunction()

@@ -1,5 +1,6 @@
 #include "framework/ManagerRegistry.h"
 
+#include "framework/Audio/AudioManager.h"
 #include "framework/Event/EventManager.h"
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Res/AAResManager.h"
@@ -28,6 +29,7 @@ void RegisterFrameworkManagers(ManagerRegistry& registry) {
     registry.Register<Marrowby::GameManager>();
     registry.Register<Res::AAResManager>();
     registry.Register<Res::NetResManager>();
+    registry.Register<Audio::AudioManager>();
 }
 
 }  // namespace OFramework

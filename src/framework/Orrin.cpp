@@ -143,3 +143,13 @@ Res::ResManagerBase& Orrin::Resources() {
 }
 
 }  // namespace OFramework
+
+namespace OFramework {
+
+Audio::AudioManager& Orrin::AudioRef() {
+    auto* m = AudioMgr();
+    if (!m) throw Engine::NullReferenceException("OFramework.Audio.AudioManager is not created");
+    return *m;
+}
+
+}  // namespace OFramework

@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/Audio/AudioManager.h"
+#include "framework/Data/DataBase.h"
 #include "framework/Event/EventManager.h"
 #include "framework/IManager.h"
 #include "framework/ManagerRegistry.h"
@@ -78,6 +80,7 @@ public:
     static Timers::TimerManager* TimerMgr() { return Timers::TimerManager::Instance(); }
     static Res::ResManagerBase* ResMgr() { return Res::ResManagerBase::Instance(); }
     static Res::NetResManager* NetResMgr() { return Res::NetResManager::Instance(); }
+    static Audio::AudioManager* AudioMgr() { return Audio::AudioManager::Instance(); }
 
     // ---- Pass-through operations -----------------------------------------------------------
     // Each forwards to the manager's Instance() unchanged. Calling a family whose manager was
@@ -153,6 +156,25 @@ public:
         Engine::PlayerLoopTiming phase = Engine::PlayerLoopTiming::Update,
         std::string_view dispatcherName = "") {
         return Events().WaitForAsyncEventPublish(eventKey, phase, dispatcherName);
+    }
+
+    // Data
+    /// A new record of class T (a DataBase), filled from its save file.
+    template <class T>
+    static std::shared_ptr<T> LoadData() {
+        return LoadDataRecord<T>();
+    }
+
+    // Audio: each starts the manager's asynchronous form and does not await it.
+    static void PlayMusic(std::string_view path, bool loop = true) {
+        AudioRef().PlayMusicAsync(std::string(path), loop).Forget();
+    }
+    static void StopMusic() { AudioRef().StopMusic(); }
+    static void PlayAmbience(std::string_view path) {
+        AudioRef().PlayAmbienceAsync(std::string(path)).Forget();
+    }
+    static void PlaySound(std::string_view path, float minSpaceSeconds = 0) {
+        AudioRef().PlaySoundAsync(std::string(path), minSpaceSeconds).Forget();
     }
 
     // Resources
@@ -261,6 +283,7 @@ private:
     static Event::EventManager& Events();
     static Timers::TimerManager& TimersMgr();
     static Res::ResManagerBase& Resources();
+    static Audio::AudioManager& AudioRef();
 };
 
 }  // namespace OFramework

@@ -84,27 +84,11 @@ Bytes HmacSha256(std::string_view key, std::string_view data) {
 }
 
 std::string Base64Encode(const Bytes& data) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < data.size(); i += 3) {
-        unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-        out.push_back(kAlphabet[(v >> 18) & 63]);
-        out.push_back(kAlphabet[(v >> 12) & 63]);
-        out.push_back(kAlphabet[(v >> 6) & 63]);
-        out.push_back(kAlphabet[v & 63]);
-    }
-    if (i < data.size()) {
-        unsigned v = data[i] << 16;
-        bool two = i + 1 < data.size();
-        if (two) v |= data[i + 1] << 8;
-        out.push_back(kAlphabet[(v >> 18) & 63]);
-        out.push_back(kAlphabet[(v >> 12) & 63]);
-        out.push_back(two ? kAlphabet[(v >> 6) & 63] : '=');
-        out.push_back('=');
-    }
+    // OpenSSL's block encoder: standard alphabet, padded, no line breaks.
+    std::string out((data.size() + 2) / 3 * 4 + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(),
+                            static_cast<int>(data.size()));
+    out.resize(static_cast<size_t>(n));
     return out;
 }
 

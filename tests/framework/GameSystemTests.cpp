@@ -95,13 +95,14 @@ TEST_F(GameManagerTest, IsCreatedByNameAndInitialisedOnce) {
 
 TEST_F(GameManagerTest, SameClassTwiceKeepsTheFirstObject) {
     using A = TestSystem<"Twice.A">;
+    const int before = A::constructed;
     Manager().AddSystem<A>();
     A* first = A::Instance();
 
     Manager().AddSystem<A>();
 
     EXPECT_EQ(A::Instance(), first);
-    EXPECT_EQ(A::constructed, 1);
+    EXPECT_EQ(A::constructed - before, 1);
     EXPECT_EQ(Manager().Systems().size(), 1u);
 }
 
@@ -146,6 +147,7 @@ TEST_F(GameManagerTest, AddSystemAfterInitialisationIsAnError) {
 
 TEST_F(GameManagerTest, AfterUnInitAddSystemWorksAgainAndReplacesTheInstance) {
     using A = TestSystem<"Again.A">;
+    const int before = A::constructed;
     Manager().AddSystem<A>();
     Manager().InitializeSystems();
     Manager().UnInitializeSystems();
@@ -156,7 +158,7 @@ TEST_F(GameManagerTest, AfterUnInitAddSystemWorksAgainAndReplacesTheInstance) {
     Manager().AddSystem<A>();
 
     EXPECT_NE(A::Instance(), old);
-    EXPECT_EQ(A::constructed, 2);
+    EXPECT_EQ(A::constructed - before, 2);
     EXPECT_EQ(A::alive, 1);  // the old object went once replaced
     Manager().InitializeSystems();
     EXPECT_TRUE(A::Instance()->IsInitialized());

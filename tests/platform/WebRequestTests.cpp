@@ -53,7 +53,11 @@ protected:
         // behind idle keep-alive connections.
         server.set_keep_alive_max_count(1);
         server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-        server.set_logger([this](const httplib::Request&, const httplib::Response&) { ++hits; });
+        // Counted before routing: a logger runs after the reply, racing the client's checks.
+        server.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+            ++hits;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         AddRoutes();
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);

@@ -1,0 +1,229 @@
+#include "Paint.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace AssetGen {
+namespace {
+
+float Length(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
+
+float SegmentDistance(P2 p, P2 a, P2 b) {
+    const float abx = b.x - a.x, aby = b.y - a.y;
+    const float len2 = abx * abx + aby * aby;
+    float t = len2 > 0 ? ((p.x - a.x) * abx + (p.y - a.y) * aby) / len2 : 0;
+    t = std::clamp(t, 0.f, 1.f);
+    return Length(p.x - (a.x + t * abx), p.y - (a.y + t * aby));
+}
+
+// 5x7 glyphs, one string per row, '#' lit.
+const std::map<char, std::vector<const char*>>& Glyphs() {
+    static const std::map<char, std::vector<const char*>> glyphs = {
+        {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+        {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+        {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+        {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+        {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+        {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."}},
+        {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+        {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+        {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+        {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+        {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
+        {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+        {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+        {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+        {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+        {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+        {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+        {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+        {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+        {'$', {"..#..", ".####", "#.#..", ".###.", "..#.#", "####.", "..#.."}},
+        {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
+    };
+    return glyphs;
+}
+
+constexpr int kGlyphW = 5, kGlyphH = 7, kSpaceW = 3, kGap = 1;
+
+int TextCells(const std::string& text) {
+    int w = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        w += text[i] == ' ' ? kSpaceW : kGlyphW;
+        if (i + 1 < text.size()) w += kGap;
+    }
+    return w;
+}
+
+}  // namespace
+
+Rgba Hex(std::uint32_t rgb, float alpha) {
+    return {float((rgb >> 16) & 0xff) / 255.f, float((rgb >> 8) & 0xff) / 255.f,
+            float(rgb & 0xff) / 255.f, alpha};
+}
+
+Rgba Lerp(const Rgba& a, const Rgba& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+
+Sdf Circle(P2 c, float radius) {
+    return [=](float x, float y) { return Length(x - c.x, y - c.y) - radius; };
+}
+
+Sdf RoundedBox(P2 c, P2 half, float radius) {
+    return [=](float x, float y) {
+        const float qx = std::fabs(x - c.x) - half.x + radius;
+        const float qy = std::fabs(y - c.y) - half.y + radius;
+        return Length(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) -
+               radius;
+    };
+}
+
+Sdf Polygon(std::vector<P2> pts) {
+    return [pts = std::move(pts)](float x, float y) {
+        float d = 1e9f;
+        bool inside = false;
+        for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+            d = std::min(d, SegmentDistance({x, y}, pts[j], pts[i]));
+            const P2 &a = pts[i], &b = pts[j];
+            if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+                inside = !inside;
+        }
+        return inside ? -d : d;
+    };
+}
+
+Sdf Capsule(P2 a, P2 b, float radius) {
+    return [=](float x, float y) { return SegmentDistance({x, y}, a, b) - radius; };
+}
+
+Sdf Ring(P2 c, float radius, float halfWidth) {
+    return
+        [=](float x, float y) { return std::fabs(Length(x - c.x, y - c.y) - radius) - halfWidth; };
+}
+
+Sdf Offset(Sdf shape, float by) {
+    return [shape = std::move(shape), by](float x, float y) { return shape(x, y) - by; };
+}
+
+Sdf Union(Sdf a, Sdf b) {
+    return [a = std::move(a), b = std::move(b)](float x, float y) {
+        return std::min(a(x, y), b(x, y));
+    };
+}
+
+Sdf Subtract(Sdf a, Sdf cut) {
+    return [a = std::move(a), cut = std::move(cut)](float x, float y) {
+        return std::max(a(x, y), -cut(x, y));
+    };
+}
+
+Paint Solid(Rgba c) {
+    return [c](float, float) { return c; };
+}
+
+Paint Vertical(Rgba top, Rgba bottom, float y0, float y1) {
+    return [=](float, float y) {
+        return Lerp(top, bottom, std::clamp((y - y0) / (y1 - y0), 0.f, 1.f));
+    };
+}
+
+Canvas::Canvas(int width, int height) : w_(width), h_(height), px_(size_t(width * height)) {}
+
+void Canvas::Fill(const Sdf& shape, const Paint& paint) {
+    for (int y = 0; y < h_; ++y) {
+        for (int x = 0; x < w_; ++x) {
+            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+            const float coverage = std::clamp(0.5f - shape(cx, cy), 0.f, 1.f);
+            if (coverage <= 0) continue;
+            Rgba src = paint(cx, cy);
+            src.a *= coverage;
+            Rgba& dst = px_[size_t(y * w_ + x)];
+            const float outA = src.a + dst.a * (1 - src.a);
+            if (outA <= 0) continue;
+            auto over = [&](float s, float d) {
+                return (s * src.a + d * dst.a * (1 - src.a)) / outA;
+            };
+            dst = {over(src.r, dst.r), over(src.g, dst.g), over(src.b, dst.b), outA};
+        }
+    }
+}
+
+Sdf Canvas::TextShape(const std::string& text, P2 centre, float cell) {
+    struct Box {
+        P2 c;
+        P2 half;
+    };
+    // Cells overlap a little: abutting boxes would leave a half-covered seam between them.
+    std::vector<Box> boxes;
+    const float left = centre.x - float(TextCells(text)) * cell / 2;
+    const float top = centre.y - float(kGlyphH) * cell / 2;
+    int col = 0;
+    for (char ch : text) {
+        if (ch == ' ') {
+            col += kSpaceW + kGap;
+            continue;
+        }
+        auto it = Glyphs().find(ch);
+        if (it != Glyphs().end()) {
+            for (int r = 0; r < kGlyphH; ++r)
+                for (int c = 0; c < kGlyphW; ++c)
+                    if (it->second[size_t(r)][c] == '#')
+                        boxes.push_back({{left + (float(col + c) + 0.5f) * cell,
+                                          top + (float(r) + 0.5f) * cell},
+                                         {cell / 2 + 0.6f, cell / 2 + 0.6f}});
+        }
+        col += kGlyphW + kGap;
+    }
+    return [boxes = std::move(boxes)](float x, float y) {
+        float d = 1e9f;
+        for (const Box& b : boxes) {
+            const float qx = std::fabs(x - b.c.x) - b.half.x;
+            const float qy = std::fabs(y - b.c.y) - b.half.y;
+            d = std::min(
+                d, Length(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f));
+        }
+        return d;
+    };
+}
+
+void Canvas::Text(const std::string& text, P2 centre, float cell, const Paint& fill, Rgba outline,
+                  float outlineWidth) {
+    Sdf shape = TextShape(text, centre, cell);
+    Fill(Offset(shape, outlineWidth), outline);
+    Fill(shape, fill);
+}
+
+bool Canvas::SavePng(const std::filesystem::path& file, std::string* error) const {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    auto* bytes = static_cast<std::uint8_t*>(surface->pixels);
+    auto to8 = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+    for (int y = 0; y < h_; ++y) {
+        std::uint8_t* row = bytes + size_t(y) * size_t(surface->pitch);
+        for (int x = 0; x < w_; ++x) {
+            const Rgba& p = px_[size_t(y * w_ + x)];
+            const bool clear = p.a <= 0;
+            row[x * 4 + 0] = clear ? 0 : to8(p.r);
+            row[x * 4 + 1] = clear ? 0 : to8(p.g);
+            row[x * 4 + 2] = clear ? 0 : to8(p.b);
+            row[x * 4 + 3] = to8(p.a);
+        }
+    }
+    const bool ok = IMG_SavePNG(surface, file.string().c_str()) == 0;
+    if (!ok && error) *error = IMG_GetError();
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+}  // namespace AssetGen
