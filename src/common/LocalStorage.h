@@ -62,7 +62,12 @@ public:
     Engine::Task<void> Set(const std::string& key, const T& value) {
         std::string text;
         try {
-            text = nlohmann::json(value).dump();
+            // Members in declared order where the type can write ordered JSON.
+            if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
+                text = nlohmann::ordered_json(value).dump();
+            } else {
+                text = nlohmann::json(value).dump();
+            }
         } catch (...) {
             return Engine::Task<void>::FromException(std::current_exception());
         }

@@ -11,7 +11,8 @@
 ///
 /// ClassName() is the short name of the object's dynamic class, read from the run-time type
 /// ("LogEventReporter" for Tessik::App::LogEvents::LogEventReporter; template arguments
-/// dropped). A class may override it to choose another tag.
+/// dropped). A class may override it to choose another tag. Ask for the logger after
+/// construction: inside a base class's constructor the object's class is still that base.
 ///
 /// Main thread only.
 

@@ -159,3 +159,12 @@ std::string ToText(const T& record) {
 
 }  // namespace Json
 }  // namespace Tessik::App
+
+/// Explicit instantiations of a record's to_json / from_json templates for both JSON flavours:
+/// nlohmann::ordered_json keeps members in declaration order, nlohmann::json sorts them by name.
+/// Written once in the .cpp that defines them, inside the record's namespace.
+#define TESSIK_RECORD_JSON_INSTANTIATE(Type)                     \
+    template void to_json(nlohmann::json&, const Type&);         \
+    template void to_json(nlohmann::ordered_json&, const Type&); \
+    template void from_json(const nlohmann::json&, Type&);       \
+    template void from_json(const nlohmann::ordered_json&, Type&)

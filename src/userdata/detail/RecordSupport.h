@@ -2,8 +2,9 @@
 // Helpers shared by the record implementations; not part of the library's surface.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "userdata/JsonFields.h"
 
 namespace Tessik::App::detail {
 
@@ -23,11 +24,3 @@ inline std::int64_t WrappingNegate(std::int64_t a) {
 }
 
 }  // namespace Tessik::App::detail
-
-// Both JSON flavours: nlohmann::ordered_json keeps the members in declaration order,
-// nlohmann::json sorts them by name.
-#define TESSIK_RECORD_JSON_INSTANTIATE(Type)                     \
-    template void to_json(nlohmann::json&, const Type&);         \
-    template void to_json(nlohmann::ordered_json&, const Type&); \
-    template void from_json(const nlohmann::json&, Type&);       \
-    template void from_json(const nlohmann::ordered_json&, Type&)

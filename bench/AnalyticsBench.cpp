@@ -1,0 +1,213 @@
+// Events per second through the analytics pipeline as the cloud client configures it: the asset
+// intercept (ten balances), the A/B group intercept (three groups), the event counter intercept
+// (counters written through an in-memory storage on every counted event), and two reporters with
+// common parameters and rename maps. The "allocs_per_event" counter is the heap allocations of
+// one LogEvent, derived events and deliveries included.
+//
+// Information lines are filtered out by the loggers' level, as they are in a release build.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analytics/Assets/AssetEventIntercept.h"
+#include "analytics/EventReporterAbstract.h"
+#include "analytics/Intercepts/AbGroupEventIntercept.h"
+#include "analytics/Intercepts/EventCounterIntercept.h"
+#include "analytics/LogEventReporter.h"
+#include "common/IocContainer.h"
+#include "common/LocalStorage.h"
+#include "common/Logging.h"
+#include "platform/Debug.h"
+#include "support/AllocationCounter.h"
+
+namespace {
+
+using namespace Tessik::App;
+namespace Common = Tessik::Common;
+using LogEvents::LogEventReporter;
+using LogEvents::StringMap;
+
+class MemoryStorage final : public Common::ILocalStorage {
+public:
+    std::map<std::string, std::string> objects;
+
+    Engine::Task<void> SetInt(const std::string&, int) override { return {}; }
+    Engine::Task<int> GetInt(const std::string&, int d) override {
+        return Engine::Task<int>::FromResult(d);
+    }
+    Engine::Task<void> SetLong(const std::string&, std::int64_t) override { return {}; }
+    Engine::Task<std::int64_t> GetLong(const std::string&, std::int64_t d) override {
+        return Engine::Task<std::int64_t>::FromResult(d);
+    }
+    Engine::Task<void> SetFloat(const std::string&, float) override { return {}; }
+    Engine::Task<float> GetFloat(const std::string&, float d) override {
+        return Engine::Task<float>::FromResult(d);
+    }
+    Engine::Task<void> SetString(const std::string& key, const std::string& value) override {
+        objects[key] = value;
+        return {};
+    }
+    Engine::Task<std::string> GetString(const std::string& key, const std::string& d) override {
+        auto it = objects.find(key);
+        return Engine::Task<std::string>::FromResult(it == objects.end() ? d : it->second);
+    }
+    Engine::Task<void> Save() override { return {}; }
+    Engine::Task<void> SetObjectJson(const std::string& key, std::string text) override {
+        objects[key] = std::move(text);
+        return {};
+    }
+    Engine::Task<std::optional<std::string>> GetObjectJson(const std::string& key) override {
+        auto it = objects.find(key);
+        if (it == objects.end()) return Engine::Task<std::optional<std::string>>::FromResult({});
+        return Engine::Task<std::optional<std::string>>::FromResult(it->second);
+    }
+};
+
+class TenAssets final : public Assets::EventIntercepts::IAssetAccessor {
+public:
+    TenAssets() {
+        for (int i = 0; i < 10; ++i) assets_.push_back({"asset_" + std::to_string(i), i * 1000});
+    }
+    Engine::Task<std::vector<Assets::Asset>> GetAssets() override {
+        return Engine::Task<std::vector<Assets::Asset>>::FromResult(assets_);
+    }
+
+private:
+    std::vector<Assets::Asset> assets_;
+};
+
+class NullReporter final : public LogEvents::EventReporterAbstract {
+public:
+    explicit NullReporter(std::string name) : name_(std::move(name)) {}
+    std::string Name() const override { return name_; }
+    long long delivered = 0;
+
+protected:
+    Engine::Task<void> LogEventInternal(std::string name, StringMap parameters) override {
+        benchmark::DoNotOptimize(name.data());
+        benchmark::DoNotOptimize(parameters.size());
+        ++delivered;
+        return {};
+    }
+
+private:
+    std::string name_;
+};
+
+LogEvents::Intercepts::AbGroupEvent Group(const char* name, const char* value,
+                                          std::vector<std::string> events) {
+    LogEvents::Intercepts::AbGroupEvent group;
+    group.Name = name;
+    group.Value = value;
+    group.EventNames = std::move(events);
+    return group;
+}
+
+struct PipelineFixture {
+    PipelineFixture() {
+        using namespace Common;
+        Engine::Debug::SetStderrEnabled(false);
+        LogEventReporter::ResetForTesting();
+        LogEvents::Intercepts::EventCounterIntercept::ForgetCachedCounters();
+        IocContainer::SetContainer(std::make_shared<DiContainerAdapter>());
+        IocContainer::Build();
+        IocContainer::Register<ILogger, EngineLogger>(std::nullopt, LifeStyle::Transient);
+        IocContainer::RegisterInstance<ILocalStorage>(std::make_shared<MemoryStorage>());
+
+        LogEventReporter::Initialize()->Logger()->SetEnableLogLevel(LogLevel::Warning);
+        for (int i = 0; i < 5; ++i) {
+            LogEventReporter::AddCommonEventParameter("common_" + std::to_string(i),
+                                                      "value_" + std::to_string(i));
+        }
+        LogEventReporter::AddIntercept(
+            std::make_shared<LogEvents::Intercepts::AbGroupEventIntercept>(
+                std::vector{Group("price", "B", {"level_"}), Group("ui", "A", {"ad_show"}),
+                            Group("tutorial", "off", {"never"})}));
+        LogEventReporter::AddIntercept(
+            std::make_shared<LogEvents::Intercepts::EventCounterIntercept>(
+                std::vector<LogEvents::Intercepts::EventCounterConfiguration>{
+                    {"level_start", {1, 5, 10, 50, 100}}, {"ad_", {1, 10, 100, 1000}}}));
+        LogEventReporter::AddIntercept(
+            std::make_shared<Assets::EventIntercepts::AssetEventIntercept>(
+                std::make_shared<TenAssets>(), "assets"));
+
+        for (auto* reporter : {&cloud, &attribution}) {
+            *reporter =
+                std::make_shared<NullReporter>(reporter == &cloud ? "Cloud" : "Attribution");
+            LogEventReporter::AddEventReporter(
+                *reporter, {}, StringMap{{"level_", "lv"}, {"ad_show", "rv"}, {"round_", "r"}},
+                StringMap{{"common_0", "c0"}, {"score", "s"}, {"level_", "lv"}});
+            (*reporter)->Logger()->SetEnableLogLevel(Common::LogLevel::Warning);
+            (*reporter)->AddCommonEventParameter("reporter", (*reporter)->Name());
+        }
+        for (const auto& intercept : LogEventReporter::Current()->Intercepts()) {
+            if (auto* base = dynamic_cast<Common::TessikBase*>(intercept.get())) {
+                base->Logger()->SetEnableLogLevel(Common::LogLevel::Warning);
+            }
+        }
+    }
+    ~PipelineFixture() {
+        LogEventReporter::ResetForTesting();
+        LogEvents::Intercepts::EventCounterIntercept::ForgetCachedCounters();
+        Common::IocContainer::SetContainer(nullptr);
+        Engine::Debug::SetStderrEnabled(true);
+    }
+
+    std::shared_ptr<NullReporter> cloud;
+    std::shared_ptr<NullReporter> attribution;
+};
+
+// A mix of the game's events: counted and A/B-duplicated ones, and plain ones.
+const char* const kEventNames[] = {"level_start", "round_end", "ad_show",  "coin_get",
+                                   "round_start", "level_end", "ad_click", "popup_open"};
+
+void BM_AnalyticsLogEvent(benchmark::State& state) {
+    PipelineFixture f;
+    long long events = 0;
+    const long long start = BenchSupport::AllocationCount();
+    for (auto _ : state) {
+        auto parameters = LogEvents::MakeParameters(
+            {{"level", "12"}, {"score", "4500"}, {"balls", "18"}, {"mode", "normal"}});
+        auto task = LogEventReporter::LogEvent(kEventNames[events % 8], std::move(parameters));
+        benchmark::DoNotOptimize(task.IsCompleted());
+        ++events;
+    }
+    const long long allocations = BenchSupport::AllocationCount() - start;
+    state.counters["allocs_per_event"] =
+        benchmark::Counter(events ? static_cast<double>(allocations) / events : 0);
+    state.counters["deliveries_per_event"] = benchmark::Counter(
+        events ? static_cast<double>(f.cloud->delivered + f.attribution->delivered) / events : 0);
+    state.SetItemsProcessed(events);
+}
+BENCHMARK(BM_AnalyticsLogEvent);
+
+// The pipeline alone: no intercepts, two reporters.
+void BM_AnalyticsLogEventReportersOnly(benchmark::State& state) {
+    PipelineFixture f;
+    LogEventReporter::ResetForTesting();
+    LogEventReporter::Initialize()->Logger()->SetEnableLogLevel(Common::LogLevel::Warning);
+    LogEventReporter::AddEventReporter(f.cloud);
+    LogEventReporter::AddEventReporter(f.attribution);
+    long long events = 0;
+    const long long start = BenchSupport::AllocationCount();
+    for (auto _ : state) {
+        auto parameters = LogEvents::MakeParameters(
+            {{"level", "12"}, {"score", "4500"}, {"balls", "18"}, {"mode", "normal"}});
+        auto task = LogEventReporter::LogEvent(kEventNames[events % 8], std::move(parameters));
+        benchmark::DoNotOptimize(task.IsCompleted());
+        ++events;
+    }
+    const long long allocations = BenchSupport::AllocationCount() - start;
+    state.counters["allocs_per_event"] =
+        benchmark::Counter(events ? static_cast<double>(allocations) / events : 0);
+    state.SetItemsProcessed(events);
+}
+BENCHMARK(BM_AnalyticsLogEventReportersOnly);
+
+}  // namespace

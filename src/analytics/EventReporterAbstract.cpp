@@ -1,0 +1,146 @@
+#include "analytics/EventReporterAbstract.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+
+#include "analytics/NamePattern.h"
+#include "analytics/detail/Completed.h"
+#include "analytics/detail/LogText.h"
+
+namespace Tessik::App::LogEvents {
+
+namespace {
+
+// One flag per parameter; sets of up to 64 parameters need no allocation.
+class Flags {
+public:
+    explicit Flags(std::size_t count) {
+        if (count > 64) many_.assign(count, false);
+    }
+    void Set(std::size_t i) {
+        if (many_.empty()) {
+            bits_ |= std::uint64_t{1} << i;
+        } else {
+            many_[i] = true;
+        }
+    }
+    bool Test(std::size_t i) const {
+        return many_.empty() ? (bits_ >> i) & 1u : static_cast<bool>(many_[i]);
+    }
+
+private:
+    std::uint64_t bits_ = 0;
+    std::vector<bool> many_;
+};
+
+}  // namespace
+
+Engine::Task<void> EventReporterAbstract::Initialize(std::vector<std::string> enabledEventNames_,
+                                                     StringMap eventNameMap_,
+                                                     StringMap eventParameterNameMap_) {
+    detail::LogInformation(*this, [&] { return "Log event reporter " + Name() + " init start."; });
+    enabledEventNames = std::move(enabledEventNames_);
+    eventNameMap = std::move(eventNameMap_);
+    eventParameterNameMap = std::move(eventParameterNameMap_);
+    detail::LogInformation(*this,
+                           [&] { return "Log event reporter " + Name() + " init finished."; });
+    AfterInitialize(enabledEventNames, eventNameMap, eventParameterNameMap);
+    return detail::Completed();
+}
+
+void EventReporterAbstract::ChangeEnabledEventNames(std::vector<std::string> eventNames) {
+    enabledEventNames = std::move(eventNames);
+}
+
+void EventReporterAbstract::ChangeEventNameMap(StringMap eventNameMap_) {
+    eventNameMap = std::move(eventNameMap_);
+}
+
+void EventReporterAbstract::ChangeEventParameterNameMap(StringMap eventParameterNameMap_) {
+    eventParameterNameMap = std::move(eventParameterNameMap_);
+}
+
+void EventReporterAbstract::AddCommonEventParameter(std::string eventParameterName,
+                                                    std::string value) {
+    commonEventParameters.Set(std::move(eventParameterName), std::move(value));
+}
+
+Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSet eventParameters) {
+    if (!enabledEventNames.empty() && !MatchesAnyNamePattern(enabledEventNames, name)) {
+        return detail::Completed();
+    }
+    detail::LogInformation(*this,
+                           [&] { return "Log event to: " + Name() + ", event name: " + name; });
+
+    // The merged set (the common parameters, each replaced by the event's parameter of that
+    // name, then the event's other parameters) is built with its names already mapped.
+    static const StringMap kNone;
+    const StringMap& own = eventParameters ? *eventParameters : kNone;
+    StringMap outgoing;
+    outgoing.Reserve(commonEventParameters.size() + own.size());
+    Flags replacedOwn(own.size());
+    for (const auto& [key, value] : commonEventParameters) {
+        const std::size_t at = own.IndexOf(key);
+        if (at == StringMap::npos) {
+            outgoing.AddUnchecked(key, value);
+        } else {
+            replacedOwn.Set(at);
+            outgoing.AddUnchecked(key, own[at].second);
+        }
+    }
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (!replacedOwn.Test(i)) outgoing.AddUnchecked(own[i].first, own[i].second);
+    }
+
+    if (!eventParameterNameMap.empty()) {
+        // Merged names are unique, so only a renamed parameter can meet another of its name.
+        Flags renamed(outgoing.size());
+        for (std::size_t i = 0; i < outgoing.size(); ++i) {
+            std::string mapped = MapName(outgoing[i].first, eventParameterNameMap);
+            if (mapped == outgoing[i].first) continue;
+            outgoing.RenameAt(i, std::move(mapped));
+            renamed.Set(i);
+        }
+        for (std::size_t r = 0; r < outgoing.size(); ++r) {
+            if (!renamed.Test(r)) continue;
+            for (std::size_t i = 0; i < outgoing.size(); ++i) {
+                if (i != r && outgoing[i].first == outgoing[r].first) {
+                    // Report the clash where the merged order first meets it.
+                    const std::size_t later = std::max(i, r);
+                    return Engine::Task<void>::FromException(std::make_exception_ptr(
+                        std::invalid_argument(DuplicateKeyMessage(outgoing[later].first))));
+                }
+            }
+        }
+    }
+    return LogEventInternal(MapName(name, eventNameMap), std::move(outgoing));
+}
+
+std::string EventReporterAbstract::MapName(const std::string& eventName, const StringMap& nameMap) {
+    if (nameMap.empty()) return eventName;
+    for (const auto& [key, value] : nameMap) {
+        if (!MatchesNamePattern(key, eventName)) continue;
+        if (key.empty() || key.back() != '_') return value;
+
+        const std::string replacement = value + "_";
+        std::string result;
+        result.reserve(eventName.size() + replacement.size());
+        std::size_t from = 0;
+        for (std::size_t at = eventName.find(key); at != std::string::npos;
+             at = eventName.find(key, from)) {
+            result.append(eventName, from, at - from).append(replacement);
+            from = at + key.size();
+        }
+        result.append(eventName, from, std::string::npos);
+        if (!result.empty() && result.back() == '_') result.pop_back();
+        return result;
+    }
+    return eventName;
+}
+
+void EventReporterAbstract::AfterInitialize(const std::vector<std::string>&, const StringMap&,
+                                            const StringMap&) {}
+
+}  // namespace Tessik::App::LogEvents
