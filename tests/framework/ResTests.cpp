@@ -15,7 +15,10 @@
 #include "framework/Orrin.h"
 #include "framework/Res/AAResHandler.h"
 #include "framework/Res/AAResManager.h"
+#include "framework/Res/AssetDatabaseLoader.h"
 #include "framework/Res/BuiltinJsonLoader.h"
+#include "platform/Assets.h"
+#include "platform/TextAsset.h"
 #include "framework/Res/IAssetLoader.h"
 #include "framework/Res/ResManagerBase.h"
 #include "framework/Res/ResSettings.h"
@@ -411,6 +414,7 @@ protected:
     void SetUp() override {
         QuietLogTest::SetUp();
         res = MakeManager();
+        res->SetLoader(std::make_shared<BuiltinJsonLoader>());
         builtin = std::dynamic_pointer_cast<BuiltinJsonLoader>(res->Loader());
     }
     Engine::Runtime rt{std::make_shared<Engine::ManualClock>()};
@@ -478,6 +482,24 @@ TEST_F(BuiltinLoaderTest, SetLoaderNullRestoresTheBuiltinOne) {
     res->SetLoader(std::make_shared<FakeLoader>());
     res->SetLoader(nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<BuiltinJsonLoader>(res->Loader()), nullptr);
+}
+
+TEST_F(BuiltinLoaderTest, TheDefaultLoaderServesTheAssetDatabaseAndUnloadsOnTheLastRelease) {
+    res->SetLoader(nullptr);
+    ASSERT_NE(std::dynamic_pointer_cast<AssetDatabaseLoader>(res->Loader()), nullptr);
+    const std::string path = "Orrin/Settings/ResSettings";
+    auto first = res->LoadAsync<Engine::TextAsset>(path);
+    auto second = res->LoadAsync<Engine::TextAsset>(path);
+    rt.Step(0.01);
+    ASSERT_TRUE(first.IsCompleted() && second.IsCompleted());
+    ASSERT_NE(first.Result(), nullptr);
+    EXPECT_EQ(first.Result(), second.Result());
+    EXPECT_NE(res->LoadSync<JsonAsset>(path), nullptr);  // data records stay available as JSON
+
+    res->Release(std::string(path));
+    EXPECT_TRUE(Engine::Assets::IsLoaded(path));  // one handle left
+    res->Release(std::string(path));
+    EXPECT_FALSE(Engine::Assets::IsLoaded(path));
 }
 
 // ---------------------------------------------------------------- settings

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "framework/PDebug.h"
-#include "framework/Res/BuiltinJsonLoader.h"
+#include "framework/Res/AssetDatabaseLoader.h"
 
 namespace OFramework::Res {
 namespace {
@@ -64,14 +64,14 @@ Engine::Task<Engine::Scene*> FinishScene(Engine::Task<Engine::Scene*> load, std:
 
 }  // namespace
 
-AAResManager::AAResManager() : _loader(std::make_shared<BuiltinJsonLoader>()) {}
+AAResManager::AAResManager() : _loader(std::make_shared<AssetDatabaseLoader>()) {}
 
 AAResManager* AAResManager::Instance() {
     return dynamic_cast<AAResManager*>(ResManagerBase::Instance());
 }
 
 void AAResManager::SetLoader(std::shared_ptr<IAssetLoader> loader) {
-    _loader = loader ? std::move(loader) : std::make_shared<BuiltinJsonLoader>();
+    _loader = loader ? std::move(loader) : std::make_shared<AssetDatabaseLoader>();
 }
 
 ObjectPtr AAResManager::LoadSyncOfType(const std::string& path, std::type_index type) {

@@ -63,7 +63,7 @@ public:
     /// Releases what is filed under `path` (see AAResHandler::Release).
     void ReleasePath(std::string_view path);
 
-    /// The asset source; null restores a fresh BuiltinJsonLoader. Handles already filed go back
+    /// The asset source; null restores a fresh AssetDatabaseLoader. Handles already filed go back
     /// to the loader that produced them.
     void SetLoader(std::shared_ptr<IAssetLoader> loader);
     const std::shared_ptr<IAssetLoader>& Loader() const { return _loader; }
