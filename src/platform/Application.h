@@ -36,8 +36,6 @@ public:
     /// Frames per second the window loop aims at; 0 or less means "as fast as possible".
     static void SetTargetFrameRate(int fps);
 
-    static std::string version() { return "1.0.0"; }
-    static std::string identifier() { return "com.quennet.marrowby"; }
     static std::string productName() { return "Ball vs Blocks"; }
 };
 

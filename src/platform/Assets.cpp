@@ -1,5 +1,7 @@
 #include "platform/Assets.h"
 
+#include "platform/AudioClip.h"
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -90,6 +92,18 @@ std::shared_ptr<Object> LoadTextAsset(const AssetLoadRequest& r, std::string& er
     return std::make_shared<TextAsset>(r.path, std::move(text));
 }
 
+std::shared_ptr<Object> LoadAudioClip(const AssetLoadRequest& r, std::string& error) {
+    std::string bytes;
+    if (!ReadWholeFile(r.file, bytes, error)) return nullptr;
+    std::string name = r.path.substr(r.path.rfind('/') + 1);
+    std::string reason;
+    auto clip = AudioClip::ParseWav(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), name,
+        &reason);
+    if (!clip) error = "\"" + r.path + "\" is not a usable WAV file: " + reason;
+    return clip;
+}
+
 std::shared_ptr<Object> LoadPrefab(const AssetLoadRequest& r, std::string& error) {
     std::string text;
     if (!ReadWholeFile(r.file, text, error)) return nullptr;
@@ -166,10 +180,15 @@ State& TheState() {
         AddLoader(*st, ".png", typeid(Sprite), &LoadLoneSprite);
         AddLoader(*st, ".atlas.json", typeid(SpriteAtlas), &LoadAtlas);
         AddLoader(*st, ".txt", typeid(TextAsset), &LoadTextAsset);
-        st->typeNames = {{typeid(Object), "asset"},           {typeid(Prefab), "Prefab"},
-                         {typeid(SceneAsset), "SceneAsset"},  {typeid(TextAsset), "TextAsset"},
-                         {typeid(Texture2D), "Texture2D"},    {typeid(Sprite), "Sprite"},
-                         {typeid(SpriteAtlas), "SpriteAtlas"}};
+        AddLoader(*st, ".wav", typeid(AudioClip), &LoadAudioClip);
+        st->typeNames = {{typeid(Object), "asset"},
+                         {typeid(Prefab), "Prefab"},
+                         {typeid(SceneAsset), "SceneAsset"},
+                         {typeid(TextAsset), "TextAsset"},
+                         {typeid(Texture2D), "Texture2D"},
+                         {typeid(Sprite), "Sprite"},
+                         {typeid(SpriteAtlas), "SpriteAtlas"},
+                         {typeid(AudioClip), "AudioClip"}};
         return st;
     }();
     return *s;

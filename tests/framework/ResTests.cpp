@@ -17,16 +17,16 @@
 #include "framework/Res/AAResManager.h"
 #include "framework/Res/AssetDatabaseLoader.h"
 #include "framework/Res/BuiltinJsonLoader.h"
-#include "platform/Assets.h"
-#include "platform/TextAsset.h"
 #include "framework/Res/IAssetLoader.h"
 #include "framework/Res/ResManagerBase.h"
 #include "framework/Res/ResSettings.h"
+#include "platform/Assets.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/Runtime.h"
 #include "platform/SceneManager.h"
 #include "platform/Task.h"
+#include "platform/TextAsset.h"
 
 using namespace OFramework::Res;
 using Engine::LogType;

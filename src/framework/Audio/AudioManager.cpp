@@ -1,5 +1,7 @@
 #include "framework/Audio/AudioManager.h"
 
+#include "framework/Res/ResManagerBase.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -55,6 +57,12 @@ void AudioManager::SetClipLoader(ClipLoader loader) {
 
 Engine::Task<std::shared_ptr<AudioClip>> AudioManager::DefaultClipLoader(const std::string& path) {
     std::string resourcePath = path;  // the caller's string may not outlive the wait
+    // Through the resource manager when there is one, so clips are loaded and released like any
+    // other asset.
+    if (auto* res = Res::ResManagerBase::Instance()) {
+        auto load = res->LoadAsync<AudioClip>(resourcePath);
+        co_return co_await load;
+    }
     auto wait = Engine::NextFrame();
     co_await wait;
     auto file = Engine::Resources::Resolve(resourcePath, ".wav");

@@ -1,0 +1,55 @@
+// The framework as the program starts it: the shipped settings, every manager, and the managers
+// reaching each other (sounds through the resource manager from the generated assets).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/Orrin.h"
+#include "platform/Audio.h"
+#include "platform/Runtime.h"
+#include "support/TestSupport.h"
+
+using OFramework::Orrin;
+
+namespace {
+
+class FrameworkStartTest : public TestSupport::QuietLogTest {
+protected:
+    void SetUp() override {
+        QuietLogTest::SetUp();
+        backend = std::make_shared<Engine::SilentAudioBackend>();
+        Engine::Audio::SetBackend(backend);
+        Orrin::Reset();
+        Orrin::Initialize();
+    }
+    void TearDown() override {
+        Orrin::Reset();
+        Engine::Audio::SetBackend(nullptr);
+        QuietLogTest::TearDown();
+    }
+
+    Engine::Runtime rt{std::make_shared<Engine::ManualClock>()};
+    std::shared_ptr<Engine::SilentAudioBackend> backend;
+};
+
+TEST_F(FrameworkStartTest, StartsEveryShippedManagerWithoutErrors) {
+    EXPECT_TRUE(Orrin::IsInitilized());
+    EXPECT_EQ(log.Count(Engine::LogType::Error), 0)
+        << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    EXPECT_NE(Orrin::EventMgr(), nullptr);
+    EXPECT_NE(Orrin::TimerMgr(), nullptr);
+    EXPECT_NE(Orrin::ResMgr(), nullptr);
+    EXPECT_NE(Orrin::NetResMgr(), nullptr);
+    EXPECT_NE(Orrin::AudioMgr(), nullptr);
+    EXPECT_EQ(Orrin::Managers().back()->ToString(), "OFramework.Res.AAResManager");
+}
+
+TEST_F(FrameworkStartTest, ASoundPlaysFromTheGeneratedAssetsThroughTheResourceManager) {
+    Orrin::PlaySound("Common/Audios/block_hit");
+    for (int i = 0; i < 5 && backend->StartedCount() == 0; ++i) rt.Step(1.0 / 60);
+    EXPECT_EQ(backend->StartedCount(), 1);
+    EXPECT_EQ(log.Count(Engine::LogType::Error), 0);
+}
+
+}  // namespace
