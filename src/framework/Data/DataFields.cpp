@@ -1,5 +1,7 @@
 #include "framework/Data/DataFields.h"
 
+#include "platform/JsonText.h"
+
 #include "framework/Data/DataSettings.h"
 #include "framework/PDebug.h"
 
@@ -18,7 +20,6 @@ size_t Utf8SequenceLength(std::string_view s) {
 }  // namespace
 
 void DataFields::AppendString(std::string& out, std::string_view s) {
-    static constexpr char kHex[] = "0123456789abcdef";
     const bool valid = IsValidUtf8(s);
     out.push_back('"');
     size_t run = 0;  // start of the bytes not yet copied
@@ -36,36 +37,8 @@ void DataFields::AppendString(std::string& out, std::string_view s) {
             }
         }
         out.append(s.data() + run, i - run);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kHex[c >> 4]);
-                    out.push_back(kHex[c & 15]);
-                } else {
-                    out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no valid sequence
-                }
+        if (!Engine::Json::AppendEscape(out, c)) {
+            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no valid sequence
         }
         run = ++i;
     }
