@@ -1,5 +1,7 @@
 #include "framework/Orrin.h"
 
+#include "platform/EngineComponents.h"
+
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -39,6 +41,8 @@ void Orrin::Initialize() {
     auto& s = State();
     if (s.initialized || s.initializing) return;
     s.initializing = true;
+    // Templates loaded by any manager may name the engine's own components.
+    Engine::RegisterEngineComponents();
     InitializeManagers();
     s.initializing = false;
     s.initialized = true;

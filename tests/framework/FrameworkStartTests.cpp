@@ -7,7 +7,9 @@
 
 #include "framework/Orrin.h"
 #include "platform/Audio.h"
+#include "platform/AudioSource.h"
 #include "platform/Runtime.h"
+#include "platform/Template.h"
 #include "support/TestSupport.h"
 
 using OFramework::Orrin;
@@ -50,6 +52,21 @@ TEST_F(FrameworkStartTest, ASoundPlaysFromTheGeneratedAssetsThroughTheResourceMa
     for (int i = 0; i < 5 && backend->StartedCount() == 0; ++i) rt.Step(1.0 / 60);
     EXPECT_EQ(backend->StartedCount(), 1);
     EXPECT_EQ(log.Count(Engine::LogType::Error), 0);
+}
+
+TEST_F(FrameworkStartTest, TemplatesCanNameTheEngineAudioSource) {
+    std::string error;
+    auto prefab = Engine::Prefab::Parse(
+        R"({"name": "Speaker", "components": [{"type": "Engine.AudioSource",
+            "fields": {"clip": {"asset": "Common/Audios/block_hit"}, "volume": 0.5, "loop": true}}]})",
+        "Tests/Speaker", error);
+    ASSERT_NE(prefab, nullptr) << error;
+    auto speaker = prefab->Instantiate();
+    auto source = speaker->GetComponent<Engine::AudioSource>();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->clip(), nullptr);
+    EXPECT_FLOAT_EQ(source->volume(), 0.5f);
+    EXPECT_TRUE(source->loop());
 }
 
 }  // namespace
