@@ -217,6 +217,9 @@ protected:
         // The ends are set exactly, not recomputed through the blend.
         set_(e == 1.0f ? end_ : e == 0.0f ? start_ : Mix(start_, end_, e));
     }
+    void Rewind() override {
+        if (started_ && set_) set_(start_);
+    }
     void ReleaseContent(bool) override {
         get_ = nullptr;
         set_ = nullptr;
@@ -575,11 +578,7 @@ void Tween::Play() {
 void Tween::Restart() {
     if (!active_ || nested_) return;
     auto self = shared_from_this();
-    if (started_) {
-        GotoInternal(delay_);
-        if (!active_) return;
-        Rewind();
-    }
+    if (started_) Rewind();
     lastPos_ = -1;
     position_ = 0;
     completed_ = false;
@@ -700,7 +699,6 @@ void Sequence::Rewind() {
     for (size_t i = items_.size(); i-- > 0;) {
         auto& tw = items_[i].tween;
         if (!tw || tw->lastPos_ < 0) continue;
-        tw->GotoInternal(0);
         tw->Rewind();
         tw->lastPos_ = -1;
         tw->completedLoops_ = 0;

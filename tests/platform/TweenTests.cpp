@@ -215,6 +215,66 @@ TEST_F(TweenTest, SequenceRestartLoopsRewindChildren) {
     EXPECT_FALSE(seq->IsActive());
 }
 
+TEST_F(TweenTest, SequenceYoyoPlaysBackwards) {
+    float x = 0, y = 0;
+    auto seq = Sequence::Create();
+    seq->Append(FloatTo(x, 1, 0.5f))->Append(FloatTo(y, 1, 0.5f));
+    seq->SetLoops(2, LoopType::Yoyo);
+    Run(4);  // end of the first loop
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+    Run(1);  // 0.25 s back: y halfway down, x untouched
+    EXPECT_FLOAT_EQ(y, 0.5f);
+    EXPECT_EQ(x, 1);
+    Run(2);
+    EXPECT_EQ(y, 0);
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    Run(1);
+    EXPECT_EQ(x, 0);
+    EXPECT_FALSE(seq->IsActive());
+}
+
+TEST_F(TweenTest, NestedSequenceAndRestartOfAKeptSequence) {
+    float x = 0, y = 0;
+    int calls = 0;
+    auto inner = Sequence::Create();
+    inner->AppendCallback([&] { ++calls; })->Append(FloatTo(y, 2, 0.5f));
+    auto outer = Sequence::Create();
+    outer->Append(FloatTo(x, 1, 0.5f))->Append(inner);
+    outer->SetAutoKill(false);
+    EXPECT_FLOAT_EQ(outer->Duration(), 1.0f);
+    Run(3);
+    EXPECT_EQ(x, 1);
+    EXPECT_FLOAT_EQ(y, 1);
+    EXPECT_EQ(calls, 1);
+    Run(1);
+    EXPECT_EQ(y, 2);
+    EXPECT_FALSE(outer->IsPlaying());
+    outer->Restart();
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(calls, 1);  // rewinding fires nothing
+    Run(4);
+    EXPECT_EQ(y, 2);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(TweenTest, KillingASequenceEndsItsChildren) {
+    float x = 0;
+    int childKills = 0, done = 0;
+    auto child = FloatTo(x, 1, 1)->OnKill([&] { ++childKills; });
+    auto seq = Sequence::Create();
+    seq->Append(child)->AppendCallback([&] { ++done; });
+    child->Kill();  // a child is driven by its sequence only
+    EXPECT_TRUE(child->IsActive());
+    Run(1);
+    seq->Kill(true);  // completing runs the rest of the timeline
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(childKills, 1);
+    EXPECT_FALSE(child->IsActive());
+}
+
 TEST_F(TweenTest, AddingAStartedTweenToASequenceIsRefused) {
     float x = 0;
     auto t = FloatTo(x, 1, 1);
