@@ -113,7 +113,7 @@ struct TweenSystem {
                 t->Advance(t->unscaled_ ? Time::unscaledDeltaTime() : Time::deltaTime());
             } catch (...) {
                 Debug::LogException(std::current_exception());
-                t->DoKill(false);
+                t->DoKill(true);
             }
         }
         std::erase_if(tweens, [](const auto& t) { return !t->active_ || t->nested_; });
@@ -535,34 +535,40 @@ void Tween::DoKill(bool fireCallbacks) {
 void Tween::Kill(bool complete) {
     if (!active_ || nested_) return;
     auto self = shared_from_this();
-    if (complete && !completed_) {
-        GotoInternal(EffectiveLoops() < 0 ? position_ : FullDur());
-        if (active_ && !completed_) Finish();
-    }
+    if (complete && !completed_) JumpToEnd();
     DoKill(true);
+}
+
+void Tween::JumpToEnd() {
+    if (EffectiveLoops() > 0) {
+        GotoInternal(FullDur());
+        return;
+    }
+    // Forever-looping: end the loop in progress.
+    if (!started_) GotoInternal(delay_);
+    if (!active_) return;
+    const double cd = CycleDuration();
+    if (cd > 0) {
+        const double inner = std::max(0.0, position_ - delay_);
+        const auto c = static_cast<long long>(std::floor(inner / cd));
+        const double l = inner - static_cast<double>(c) * cd;
+        const bool back = loopType_ == LoopType::Yoyo && (c % 2) == 1;
+        RenderCycle(back ? cd - l : l, back ? 0 : cd);
+        if (!active_) return;
+        position_ = lastPos_ = delay_ + static_cast<double>(c + 1) * cd;
+        completedLoops_ = static_cast<int>(c + 1);
+    }
+    FireSafe(onUpdate_);
+    if (!active_) return;
+    FireSafe(onStepComplete_);
+    if (!active_) return;
+    Finish();
 }
 
 void Tween::Complete() {
     if (!active_ || nested_ || completed_) return;
     auto self = shared_from_this();
-    if (EffectiveLoops() < 0) {
-        // Forever-looping: end the loop in progress.
-        const double cd = CycleDuration();
-        const double inner = std::max(0.0, position_ - delay_);
-        const double loopEnd = cd > 0 ? (std::floor(inner / cd) + 1) * cd : 0;
-        GotoInternal(delay_ + loopEnd - (cd > 0 ? cd * 1e-9 : 0));
-        if (!active_) return;
-        // Render the exact end of that loop.
-        if (cd > 0) {
-            const long long c = static_cast<long long>(std::floor(inner / cd));
-            const bool back = loopType_ == LoopType::Yoyo && (c % 2) == 1;
-            RenderCycle(-1, back ? 0 : cd);
-        }
-        if (!active_) return;
-        Finish();
-    } else {
-        GotoInternal(FullDur());
-    }
+    JumpToEnd();
     if (!active_) return;
     playing_ = false;
     if (autoKill_) DoKill(true);
@@ -614,7 +620,7 @@ Sequence::Ptr Sequence::Create() {
 }
 
 bool Sequence::Adopt(const Tween::Ptr& t) {
-    if (lastPos_ >= 0 || started_) {
+    if (lastPos_ >= 0 || started_ || nested_) {
         Debug::LogWarning("A tween can not be added to a sequence that has started");
         return false;
     }
@@ -650,11 +656,11 @@ Sequence::Ptr Sequence::Join(const Tween::Ptr& t) {
     return Insert(static_cast<float>(lastStart_), t);
 }
 Sequence::Ptr Sequence::AppendInterval(float seconds) {
-    if (lastPos_ < 0) duration_ += std::max(0.0f, seconds);
+    if (lastPos_ < 0 && !nested_) duration_ += std::max(0.0f, seconds);
     return Self();
 }
 Sequence::Ptr Sequence::InsertCallback(float atTime, std::function<void()> cb) {
-    if (lastPos_ >= 0) return Self();
+    if (lastPos_ >= 0 || nested_) return Self();
     const double at = std::max(0.0f, atTime);
     duration_ = std::max(duration_, at);
     InsertSorted(items_, Item{at, nullptr, std::move(cb)});

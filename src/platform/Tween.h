@@ -111,7 +111,8 @@ public:
     Ptr OnKill(std::function<void()> cb);
 
     // --- control ---
-    /// Ends the tween. With `complete`, first jumps to its end (firing OnComplete). A tween
+    /// Ends the tween (OnKill fires, awaiters complete). With `complete`, first jumps to its end
+    /// (firing OnComplete; for infinite loops, the end of the loop in progress). A tween
     /// nested in a sequence is controlled through its sequence: Kill on it does nothing.
     void Kill(bool complete = false);
     /// Jumps to the end (the end of the current loop for infinite loops) and completes.
@@ -150,6 +151,7 @@ protected:
     double FullDur() const;
     int EffectiveLoops() const;
     void Finish();
+    void JumpToEnd();
     void GotoInternal(double t);
     void Advance(double dt);
     void DoKill(bool fireCallbacks);
@@ -184,7 +186,9 @@ protected:
 };
 
 /// Tweens placed on a timeline. Children belong to the sequence once added; add them before it
-/// starts. Callbacks placed on the timeline fire when the play head passes them.
+/// starts and before it joins another sequence. Callbacks placed on the timeline fire when the
+/// play head passes them (also backwards, in a yoyo loop). Eases apply to the children, not to
+/// the sequence as a whole.
 class Sequence : public Tween {
 public:
     using Ptr = std::shared_ptr<Sequence>;

@@ -275,6 +275,41 @@ TEST_F(TweenTest, KillingASequenceEndsItsChildren) {
     EXPECT_FALSE(child->IsActive());
 }
 
+TEST_F(TweenTest, CompletingAForeverSequenceEndsTheLoopInProgress) {
+    float x = 0;
+    int starts = 0, ends = 0;
+    auto seq = Sequence::Create();
+    seq->AppendCallback([&] { ++starts; })->Append(FloatTo(x, 1, 1))->AppendCallback([&] {
+        ++ends;
+    });
+    seq->SetLoops(-1);
+    Run(5);  // 1.25 s: second loop
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(ends, 1);
+    seq->Complete();
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(ends, 2);
+    EXPECT_FALSE(seq->IsActive());
+}
+
+TEST_F(TweenTest, ANestedSequenceTakesNoMoreChildren) {
+    float x = 0, y = 0;
+    auto inner = Sequence::Create();
+    inner->Append(FloatTo(x, 1, 0.5f));
+    auto outer = Sequence::Create();
+    outer->Append(inner);
+    auto late = FloatTo(y, 1, 0.5f);
+    inner->Append(late);
+    outer->Append(outer);
+    EXPECT_FLOAT_EQ(inner->Duration(), 0.5f);
+    EXPECT_FLOAT_EQ(outer->Duration(), 0.5f);
+    EXPECT_EQ(log.Count(LogType::Warning), 2);
+    Run(2);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);  // refused, so it ran on its own
+}
+
 TEST_F(TweenTest, AddingAStartedTweenToASequenceIsRefused) {
     float x = 0;
     auto t = FloatTo(x, 1, 1);
@@ -514,6 +549,20 @@ TEST_F(TweenTest, ThrowingCallbackIsLoggedAndOthersGoOn) {
     EXPECT_EQ(b, 1);
     EXPECT_TRUE(log.Contains(LogType::Error, "callback boom"));
     EXPECT_EQ(Tween::ActiveCount(), 0);
+}
+
+TEST_F(TweenTest, ThrowingSetterKillsOnlyItsTween) {
+    float b = 0;
+    int kills = 0;
+    auto bad = Tween::To([] { return 0.0f; },
+                         [](float) { throw std::runtime_error("setter boom"); }, 1.0f, 1)
+                   ->OnKill([&] { ++kills; });
+    FloatTo(b, 1, 0.5f);
+    Run(2);
+    EXPECT_FALSE(bad->IsActive());
+    EXPECT_EQ(kills, 1);
+    EXPECT_EQ(b, 1);
+    EXPECT_TRUE(log.Contains(LogType::Error, "setter boom"));
 }
 
 Task<void> AwaitTween(Tween::Ptr t, int* done) {
