@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Runtime.h"
 #include "platform/Task.h"
@@ -116,6 +117,41 @@ TEST_F(TweenTest, TweenCreatedNowCountsFromTheNextFrame) {
     Run(1);
     EXPECT_FLOAT_EQ(v, 0.25f);
     EXPECT_EQ(Tween::ActiveCount(), 1);
+}
+
+TEST_F(TweenTest, ZeroDurationEndsOnTheFirstFrame) {
+    float v = 0, w = 0;
+    int completes = 0;
+    FloatTo(v, 5, 0)->OnComplete([&] { ++completes; });
+    auto seq = Sequence::Create();
+    seq->Append(FloatTo(w, 2, 0))->AppendCallback([&] { ++completes; });
+    Run(1);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(completes, 2);
+    EXPECT_EQ(Tween::ActiveCount(), 0);
+}
+
+/// Starts a scale tween from its own first Update, as game scripts do.
+class Pulser : public Component {
+public:
+    void Update() override {
+        if (!tween) tween = Tween::Scale(transform(), 2.0f, 0.5f);
+    }
+    Tween::Ptr tween;
+};
+
+TEST_F(TweenTest, TweenStartedFromAComponentUpdateWaitsForTheNextFrame) {
+    auto go = GameObject::Create("pulser");
+    auto pulser = go->AddComponent<Pulser>();
+    Run(1);
+    ASSERT_TRUE(pulser->tween);
+    EXPECT_EQ(go->transform().localScale(), (Vector3{1, 1, 1}));
+    Run(1);
+    EXPECT_FLOAT_EQ(go->transform().localScale().x, 1.5f);
+    Destroy(go);
+    Run(1);
+    EXPECT_FALSE(pulser->tween->IsActive());
 }
 
 // ---------------------------------------------------------------- rotation
