@@ -23,6 +23,7 @@
 #include "common/IocContainer.h"
 #include "common/LocalStorage.h"
 #include "common/Logging.h"
+#include "common/MemoryLocalStorage.h"
 #include "platform/Debug.h"
 #include "support/AllocationCounter.h"
 
@@ -33,41 +34,7 @@ namespace Common = Tessik::Common;
 using LogEvents::LogEventReporter;
 using LogEvents::StringMap;
 
-class MemoryStorage final : public Common::ILocalStorage {
-public:
-    std::map<std::string, std::string> objects;
-
-    Engine::Task<void> SetInt(const std::string&, int) override { return {}; }
-    Engine::Task<int> GetInt(const std::string&, int d) override {
-        return Engine::Task<int>::FromResult(d);
-    }
-    Engine::Task<void> SetLong(const std::string&, std::int64_t) override { return {}; }
-    Engine::Task<std::int64_t> GetLong(const std::string&, std::int64_t d) override {
-        return Engine::Task<std::int64_t>::FromResult(d);
-    }
-    Engine::Task<void> SetFloat(const std::string&, float) override { return {}; }
-    Engine::Task<float> GetFloat(const std::string&, float d) override {
-        return Engine::Task<float>::FromResult(d);
-    }
-    Engine::Task<void> SetString(const std::string& key, const std::string& value) override {
-        objects[key] = value;
-        return {};
-    }
-    Engine::Task<std::string> GetString(const std::string& key, const std::string& d) override {
-        auto it = objects.find(key);
-        return Engine::Task<std::string>::FromResult(it == objects.end() ? d : it->second);
-    }
-    Engine::Task<void> Save() override { return {}; }
-    Engine::Task<void> SetObjectJson(const std::string& key, std::string text) override {
-        objects[key] = std::move(text);
-        return {};
-    }
-    Engine::Task<std::optional<std::string>> GetObjectJson(const std::string& key) override {
-        auto it = objects.find(key);
-        if (it == objects.end()) return Engine::Task<std::optional<std::string>>::FromResult({});
-        return Engine::Task<std::optional<std::string>>::FromResult(it->second);
-    }
-};
+using MemoryStorage = Tessik::Common::MemoryLocalStorage;
 
 class TenAssets final : public Assets::EventIntercepts::IAssetAccessor {
 public:

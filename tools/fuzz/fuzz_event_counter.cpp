@@ -15,6 +15,7 @@
 #include "analytics/Intercepts/EventCounterIntercept.h"
 #include "common/IocContainer.h"
 #include "common/LocalStorage.h"
+#include "common/MemoryLocalStorage.h"
 
 namespace {
 
@@ -24,41 +25,12 @@ using Tessik::App::LogEvents::Intercepts::EventCounterConfiguration;
 using Tessik::App::LogEvents::Intercepts::EventCounterDao;
 using Tessik::App::LogEvents::Intercepts::EventCounterIntercept;
 
-class MemoryStorage final : public Tessik::Common::ILocalStorage {
-public:
-    std::map<std::string, std::string> objects;
+using MemoryStorage = Tessik::Common::MemoryLocalStorage;
 
-    Engine::Task<void> SetInt(const std::string&, int) override { return {}; }
-    Engine::Task<int> GetInt(const std::string&, int d) override {
-        return Engine::Task<int>::FromResult(d);
-    }
-    Engine::Task<void> SetLong(const std::string&, std::int64_t) override { return {}; }
-    Engine::Task<std::int64_t> GetLong(const std::string&, std::int64_t d) override {
-        return Engine::Task<std::int64_t>::FromResult(d);
-    }
-    Engine::Task<void> SetFloat(const std::string&, float) override { return {}; }
-    Engine::Task<float> GetFloat(const std::string&, float d) override {
-        return Engine::Task<float>::FromResult(d);
-    }
-    Engine::Task<void> SetString(const std::string& key, const std::string& value) override {
-        objects[key] = value;
-        return {};
-    }
-    Engine::Task<std::string> GetString(const std::string& key, const std::string& d) override {
-        auto it = objects.find(key);
-        return Engine::Task<std::string>::FromResult(it == objects.end() ? d : it->second);
-    }
-    Engine::Task<void> Save() override { return {}; }
-    Engine::Task<void> SetObjectJson(const std::string& key, std::string text) override {
-        objects[key] = std::move(text);
-        return {};
-    }
-    Engine::Task<std::optional<std::string>> GetObjectJson(const std::string& key) override {
-        auto it = objects.find(key);
-        if (it == objects.end()) return Engine::Task<std::optional<std::string>>::FromResult({});
-        return Engine::Task<std::optional<std::string>>::FromResult(it->second);
-    }
-};
+std::string Stored(const MemoryStorage& storage, const std::string& key) {
+    auto it = storage.strings().find(key);
+    return it == storage.strings().end() ? std::string() : it->second;
+}
 
 std::shared_ptr<MemoryStorage> Storage() {
     static std::shared_ptr<MemoryStorage> storage = [] {
@@ -95,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto storage = Storage();
     const std::string key = EventCounterIntercept::EventCounterStorageKey;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    storage->objects.clear();
-    storage->objects[key] = input;
+    storage->Clear();
+    storage->SetObjectJson(key, input).Forget();
     EventCounterIntercept::ForgetCachedCounters();
 
     // Only texts the storage would parse predict the count (it refuses huge or deep ones).
@@ -115,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(events.size() >= 1 && events[0].first == name);
     }
 
-    auto after = StoredCount(storage->objects[key], "e");
+    auto after = StoredCount(Stored(*storage, key), "e");
     Require(after.has_value());
     const std::int32_t start = before.value_or(0);
     Require(*after == static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 2u));
-    Require(StoredCount(storage->objects[key], "ad_show").value_or(-1) >= 1);
+    Require(StoredCount(Stored(*storage, key), "ad_show").value_or(-1) >= 1);
     return 0;
 }
