@@ -3,6 +3,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/UI/Button.h"
 #include "platform/UI/EventSystem.h"
+#include "platform/UI/EventTrigger.h"
 #include "platform/UI/InputModule.h"
 #include "platform/UI/LoopGridView.h"
 #include "platform/UI/ScrollRect.h"
@@ -23,6 +24,7 @@ void RegisterUIInputComponents() {
     ComponentRegistry::Register<EventSystem>("Engine.EventSystems.EventSystem");
     ComponentRegistry::Register<StandaloneInputModule>("Engine.EventSystems.StandaloneInputModule");
     ComponentRegistry::Register<BaseInput>("Engine.EventSystems.BaseInput");
+    ComponentRegistry::Register<EventTrigger>("Engine.EventSystems.EventTrigger");
     ComponentRegistry::Register<Selectable>("Engine.UI.Selectable");
     ComponentRegistry::Register<Button>("Engine.UI.Button");
     ComponentRegistry::Register<Toggle>("Engine.UI.Toggle");

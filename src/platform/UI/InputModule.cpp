@@ -96,10 +96,12 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data,
         if (!Alive()) return;
     }
     data.SetPointerEnter(target.get());
+    // Deepest first, so that leaving later exits from the inside out.
+    std::ptrdiff_t at = 0;
     for (const auto& go : ChainUpTo(target.get(), common.get())) {
         if (go->IsDestroyed()) continue;
+        hovered.insert(hovered.begin() + std::min(at++, std::ssize(hovered)), go);
         ExecuteEvents::Execute<IPointerEnterHandler>(*go, data, ExecuteEvents::pointerEnterHandler);
-        hovered.push_back(go);
         if (!Alive()) return;
     }
 }
