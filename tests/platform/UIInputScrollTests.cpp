@@ -4,9 +4,11 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "UIInputTestSupport.h"
+#include "platform/Template.h"
 #include "platform/Time.h"
 #include "platform/UI/LoopGridView.h"
 #include "platform/UI/ScrollRect.h"
@@ -223,7 +225,42 @@ TEST_F(UIInputGrid, CountChangesRefreshesAndMovesToAnItem) {
     EXPECT_EQ(grid->ShownItemCount(), 10);
     EXPECT_EQ(grid->GetShownItemByItemIndex(10), nullptr);
     EXPECT_EQ(grid->NewListViewItem("Missing"), nullptr);
+
+    std::string error;
+    grid->AddItemPrefab(Prefab::Parse(R"({"name": "Tile"})", "Test/Tile", error));
+    ASSERT_TRUE(error.empty()) << error;
+    auto* tile = grid->NewListViewItem("Tile");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->ItemPrefabName(), "Tile");
+    EXPECT_EQ(tile->ParentGridView(), grid.get());
+    EXPECT_EQ(tile->transform().parent(), &content->transform());
     EXPECT_TRUE(log.Contains(LogType::Error, "no item template named \"Missing\""));
+}
+
+TEST_F(UIInputGrid, RowCountFixedFillsColumnsAndScrollsSideways) {
+    scroll->SetHorizontal(true);
+    scroll->SetVertical(false);
+    grid->SetGridFixedType(GridFixedType::RowCountFixed);
+    grid->SetFixedRowOrColumnCount(2);
+    grid->InitGridView(20,
+                       [](LoopGridView& g, int, int, int) { return g.NewListViewItem("Cell"); });
+    Frame();
+    EXPECT_EQ(content->rect().width, 1000);
+    EXPECT_EQ(content->rect().height, 200);
+    auto shown = [this] {
+        std::set<int> out;
+        for (auto& item : content->gameObject().GetComponentsInChildren<LoopGridViewItem>()) {
+            EXPECT_EQ(item->ItemIndex(), item->Column() * 2 + item->Row());
+            EXPECT_EQ(item->CachedRectTransform().anchoredPosition(),
+                      Vector2(item->Column() * 100.0f + 50, -(item->Row() * 100.0f + 50)));
+            out.insert(item->ItemIndex());
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));  // columns 0 to 4
+    grid->MovePanelToItemByIndex(11);  // column 5 at the view's left edge
+    EXPECT_FLOAT_EQ(content->anchoredPosition().x, -500);
+    EXPECT_EQ(shown(), (std::set<int>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
 }
 
 }  // namespace
