@@ -66,8 +66,14 @@ void LoopGridView::InitGridView(int itemTotalCount, ItemProvider onGetItemByRowC
 LoopGridViewItem* LoopGridView::NewListViewItem(std::string_view itemPrefabName) {
     auto it = sources_.find(itemPrefabName);
     if (it == sources_.end()) {
-        Debug::LogError(Format("LoopGridView {0}: no item template named \"{1}\"",
-                               gameObject().name(), itemPrefabName));
+        // Scene objects cannot be copied, so an item template must be an asset or a factory.
+        RectTransform* c = content();
+        const bool child = c && c->transform().Find(itemPrefabName) != nullptr;
+        Debug::LogError(Format("LoopGridView {0}: no item template named \"{1}\"{2}",
+                               gameObject().name(), itemPrefabName,
+                               child ? " (a child of the content is not a template: list the "
+                                       "template asset in itemPrefabs)"
+                                     : ""));
         return nullptr;
     }
     Source& source = it->second;

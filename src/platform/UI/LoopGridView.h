@@ -4,7 +4,8 @@
 /// callback supplies each one, normally by calling NewListViewItem(templateName) and filling it
 /// in, and items that scroll out return to their template's pool for reuse.
 ///
-/// Item templates are named: a template asset (its root's name), or a factory given in code.
+/// Item templates are named: a template asset (by its root's name; listed in the template field
+/// "itemPrefabs" or added with AddItemPrefab), or a factory given in code.
 /// With a column count fixed the list scrolls vertically, filling rows left to right; with a row
 /// count fixed it scrolls horizontally, filling columns top to bottom. Items are placed from the
 /// content's top-left corner; the content is resized to hold the whole grid.
