@@ -69,7 +69,7 @@ bool RowSchema::Read(EERowData& row, const nlohmann::ordered_json& object,
         }
         if (!field->read(row, it.value())) {
             error = "member \"" + it.key() + "\" is not " +
-                    (field->type == FieldType::Int ? "an " : "a ") +
+                    (FieldTypeName(field->type).front() == 'i' ? "an " : "a ") +
                     std::string(FieldTypeName(field->type));
             return false;
         }
