@@ -80,8 +80,4 @@ void CfgManager::OnLanguageChanged(GameLanguage language) {
     }
 }
 
-void RegisterConfigManagers() {
-    Orrin::Registry().Register<CfgManager>();
-}
-
 }  // namespace OFramework::Cfg

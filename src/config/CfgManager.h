@@ -94,9 +94,13 @@ private:
     static inline std::uint64_t _generation = 0;
 };
 
-/// Registers the configuration layer's managers with Orrin's manager registry; call before
-/// Orrin::Initialize().
+/// Registers the configuration layer with the framework and the engine, before
+/// Orrin::Initialize(): the manager with Orrin's manager registry, and the components and enums
+/// templates may name (RegisterConfigComponents). Safe to call more than once.
 void RegisterConfigManagers();
+/// The components "Marrowby.Cfg.LanguageFont", "Marrowby.Cfg.LanguageImage",
+/// "Game.Cfg.LanguageText" and the enums GameLanguage and FontWeight, for templates.
+void RegisterConfigComponents();
 
 }  // namespace OFramework::Cfg
 
