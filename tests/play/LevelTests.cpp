@@ -51,7 +51,7 @@ TEST_F(LevelTest, APreparedLevelCountsFromZeroAndKeepsItsLayout) {
     EXPECT_EQ(again.blocks, level.blocks);
 
     // The saved form reads back equal.
-    EXPECT_EQ(nlohmann::json(level).get<GameLevel>(), level);
+    EXPECT_EQ(nlohmann::json::parse(nlohmann::ordered_json(level).dump()).get<GameLevel>(), level);
 }
 
 TEST_F(LevelTest, ASpecialLevelGivesEveryBlock99AndCashBricks) {

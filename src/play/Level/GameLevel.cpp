@@ -89,7 +89,7 @@ std::string_view ToString(BrickShape s) {
     return "";
 }
 
-void to_json(nlohmann::json& j, const Vector2Int& v) {
+void to_json(nlohmann::ordered_json& j, const Vector2Int& v) {
     j = {{"x", v.x}, {"y", v.y}};
 }
 
@@ -99,8 +99,8 @@ void from_json(const nlohmann::json& j, Vector2Int& v) {
     v.y = ReadInt(j, "y", 0);
 }
 
-void to_json(nlohmann::json& j, const BlockData& b) {
-    j = nlohmann::json::object();
+void to_json(nlohmann::ordered_json& j, const BlockData& b) {
+    j = nlohmann::ordered_json::object();
     j["positions"] = b.positions;
     j["blockType"] = static_cast<int>(b.blockType);
     j["triggerType"] = static_cast<int>(b.triggerType);
@@ -125,8 +125,8 @@ void from_json(const nlohmann::json& j, BlockData& b) {
     b.maxHp = ReadInt(j, "maxHp", 0);
 }
 
-void to_json(nlohmann::json& j, const GameLevel& l) {
-    j = nlohmann::json::object();
+void to_json(nlohmann::ordered_json& j, const GameLevel& l) {
+    j = nlohmann::ordered_json::object();
     j["level"] = l.level;
     j["blocks"] = l.blocks;
     j["score"] = l.score;

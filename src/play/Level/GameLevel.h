@@ -101,13 +101,14 @@ public:
     friend bool operator==(const GameLevel&, const GameLevel&) = default;
 };
 
-/// JSON of the records with the member names above (enumerations as numbers, points as
-/// {"x","y"}); missing members keep their defaults.
-void to_json(nlohmann::json& j, const Vector2Int& v);
+/// JSON of the records with the member names above, written in field order (enumerations as
+/// numbers, points as {"x","y"}); when read, missing members keep their defaults and a member of
+/// the wrong kind throws LevelFormatError.
+void to_json(nlohmann::ordered_json& j, const Vector2Int& v);
 void from_json(const nlohmann::json& j, Vector2Int& v);
-void to_json(nlohmann::json& j, const BlockData& b);
+void to_json(nlohmann::ordered_json& j, const BlockData& b);
 void from_json(const nlohmann::json& j, BlockData& b);
-void to_json(nlohmann::json& j, const GameLevel& l);
+void to_json(nlohmann::ordered_json& j, const GameLevel& l);
 void from_json(const nlohmann::json& j, GameLevel& l);
 
 /// Grid geometry: the local position of the centre of cell (0, 0) for `columns` × `rows` cells
