@@ -20,6 +20,8 @@ enum class VerticalWrapMode { Truncate, Overflow };
 class Text : public MaskableGraphic, public ILayoutElement {
 public:
     Text() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<Text>()).
+    static void Reflect(TypeBuilder<Text>& t);
 
     /// UTF-8.
     const std::string& text() const { return text_; }
