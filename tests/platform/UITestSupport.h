@@ -85,7 +85,7 @@ protected:
     }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    Runtime rt{clock};
+    Runtime runtime{clock};
 };
 
 }  // namespace UITest
