@@ -168,12 +168,12 @@ void LayoutRebuilder::RebuildPending() {
         for (auto& r : roots)
             if (auto p = r.Get(); p && p->gameObject().activeInHierarchy()) live.push_back(p);
         // A root inside another queued root is rebuilt with it.
-        std::erase_if(live, [&](const std::shared_ptr<RectTransform>& a) {
-            return std::any_of(live.begin(), live.end(), [&](const auto& b) {
-                return a != b && a->transform().IsChildOf(b->transform());
+        for (size_t i = 0; i < live.size(); ++i) {
+            const bool inside = std::any_of(live.begin(), live.end(), [&](const auto& b) {
+                return b != live[i] && live[i]->transform().IsChildOf(b->transform());
             });
-        });
-        for (auto& r : live) RebuildOne(*r, true);
+            if (!inside) RebuildOne(*live[i], true);
+        }
     }
     pending.roots.clear();
     pending.rebuilding = false;
