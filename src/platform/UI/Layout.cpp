@@ -148,6 +148,8 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform& rect) {
     for (RectTransform* p = rect.parentRect(); p && HasLayoutGroup(p->gameObject());
          p = p->parentRect())
         root = p;
+    // Nothing lays out a rectangle with no controller of its own and no group above.
+    if (root == &rect && InterfacesOf<ILayoutController>(rect.gameObject()).empty()) return;
     auto& pending = ThePending();
     Ref<RectTransform> ref(std::static_pointer_cast<RectTransform>(root->shared_from_this()));
     for (const auto& r : pending.roots)

@@ -116,6 +116,7 @@ void Text::UpdateTexture() {
     if (text_.empty() || fontSize_ <= 0) {
         if (!renderedKey_.empty()) SetVerticesDirty();
         renderedKey_.clear();
+        inputs_ = {};
         return;
     }
     const float scale = RenderScale();
@@ -124,17 +125,26 @@ void Text::UpdateTexture() {
     const int wrap = horizontalOverflow_ == HorizontalWrapMode::Wrap
                          ? std::max(0, static_cast<int>(std::floor(rect.width * scale + 0.01f)))
                          : -1;
-    auto lines = font.BreakLines(text_, px, fontStyle_, wrap);
     const int skip = font.LineSkip(px, fontStyle_);
     const int step = static_cast<int>(std::lround(skip * std::max(lineSpacing_, 0.0f)));
-    if (verticalOverflow_ == VerticalWrapMode::Truncate) {
+    const float room = verticalOverflow_ == VerticalWrapMode::Truncate
+                           ? std::floor(rect.height * scale + 0.5f)
+                           : -1.0f;
+    const float hAlign = HorizontalAlign(alignment_);
+    // Breaking lines measures every word: skip it while nothing it depends on changed.
+    Inputs inputs{&font, px, fontStyle_, step, wrap, room, hAlign, text_};
+    if (inputs == inputs_ && texture_) {
+        PlaceQuad(rect, scale, hAlign);
+        return;
+    }
+    inputs_ = std::move(inputs);
+    auto lines = font.BreakLines(text_, px, fontStyle_, wrap);
+    if (room >= 0) {
         // Only whole lines that fit the rectangle's height are shown.
-        const float room = rect.height * scale + 0.5f;
         size_t fit = 0;
         while (fit < lines.size() && static_cast<float>(fit) * step + skip <= room) ++fit;
         lines.resize(fit);
     }
-    const float hAlign = HorizontalAlign(alignment_);
     std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&font)) + "|" +
                       std::to_string(px) + "|" + std::to_string(static_cast<int>(fontStyle_)) +
                       "|" + std::to_string(step) + "|" + std::to_string(hAlign) + "|";
@@ -159,6 +169,10 @@ void Text::UpdateTexture() {
             texture_->SetName(name());
         }
     }
+    PlaceQuad(rect, scale, hAlign);
+}
+
+void Text::PlaceQuad(const Rect& rect, float scale, float hAlign) {
     if (!texture_ || renderedKey_.empty()) {
         quad_ = {};
         return;
