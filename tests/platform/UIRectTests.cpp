@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "UITestSupport.h"
+#include "platform/Application.h"
 #include "platform/Assets.h"
+#include "platform/Resources.h"
 #include "platform/Template.h"
 #include "platform/UI/CanvasGroup.h"
 #include "platform/UI/Layout.h"
@@ -277,6 +284,48 @@ TEST_F(UIRect, TemplateRectTyposAndBadFontsFailTheLoad) {
         R"({"components": [{"type": "Engine.UI.Text", "fields": {"font": "../etc/passwd"}}]})",
         "T/C", error));
     EXPECT_NE(error.find("no font"), std::string::npos) << error;
+}
+
+TEST_F(UIRect, TemplateSpritesByPathAndFontAssets) {
+    namespace fs = std::filesystem;
+    const fs::path saved = Application::assetsPath();
+    const fs::path root = fs::temp_directory_path() / ("bvb-ui-assets-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "UI");
+    fs::create_directories(root / "Fonts");
+    SDL_Surface* png = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(png);
+    SDL_FillRect(png, nullptr, 0xFFFFFFFF);
+    ASSERT_EQ(IMG_SavePNG(png, (root / "UI" / "Icon.png").c_str()), 0);
+    SDL_FreeSurface(png);
+    fs::copy_file(std::string(Font::kSystemFontDir) + "DejaVuSansMono.ttf",
+                  root / "Fonts" / "Mono.ttf");
+    Application::SetAssetsPath(root);
+    Resources::ClearCache();
+    Assets::UnloadAll();
+
+    std::string error;
+    auto prefab = Prefab::Parse(R"({"rect": {}, "components": [
+        {"type": "Engine.UI.Image", "fields": {"sprite": "UI/Icon"}},
+        {"type": "Engine.UI.Text", "fields": {"font": "Fonts/Mono"}}]})",
+                                "Tests/UI/Assets", error);
+    std::shared_ptr<GameObject> go;
+    if (prefab) go = prefab->Instantiate();
+    Assets::UnloadAll();
+    Application::SetAssetsPath(saved);
+    Resources::ClearCache();
+    fs::remove_all(root);
+
+    ASSERT_TRUE(prefab) << error;
+    ASSERT_TRUE(go);
+    auto image = go->GetComponent<Image>();
+    ASSERT_TRUE(image && image->sprite());
+    image->SetNativeSize();
+    EXPECT_EQ(image->rectTransform().sizeDelta(), Vector2(8, 4));
+    auto text = go->GetComponent<Text>();
+    ASSERT_TRUE(text && text->font());
+    EXPECT_EQ(text->font()->name(), "Mono");
+    EXPECT_GT(text->font()->MeasureWidth("abc", 20, FontStyle::Normal), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <typeindex>
 
 #include "platform/Assets.h"
@@ -37,6 +38,18 @@ int TtfStyle(FontStyle style) {
             return TTF_STYLE_BOLD | TTF_STYLE_ITALIC;
     }
     return TTF_STYLE_NORMAL;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<char>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    // Font files are small; anything this large is not one.
+    if (size <= 0 || size > (64 << 20)) return false;
+    out.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(out.data(), size));
 }
 
 bool IsContinuation(unsigned char c) {
@@ -127,7 +140,15 @@ void* Font::Face(int pixelSize, FontStyle style) const {
     pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
     const int key = pixelSize * 4 + static_cast<int>(style);
     if (auto it = faces_.find(key); it != faces_.end()) return it->second;
-    TTF_Font* face = TTF_OpenFont(file_.c_str(), pixelSize);
+    if (data_.empty()) {
+        // The bytes are kept, so every later size opens from memory whatever happens to the file.
+        if (!ReadWholeFile(file_, data_)) data_.clear();
+    }
+    TTF_Font* face =
+        data_.empty()
+            ? nullptr
+            : TTF_OpenFontRW(SDL_RWFromConstMem(data_.data(), static_cast<int>(data_.size())), 1,
+                             pixelSize);
     if (!face) {
         // Said once: a missing file would otherwise log on every frame.
         failed_ = true;

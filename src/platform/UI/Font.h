@@ -35,7 +35,7 @@ public:
     /// Largest pixel size rasterised.
     static constexpr int kMaxPixelSize = 512;
 
-    /// A font over a file; the file is opened on first use. `name` is its display name.
+    /// A font over a file; the file is read on first use. `name` is its display name.
     Font(std::string name, std::string file);
     ~Font() override;
 
@@ -72,6 +72,7 @@ private:
     void* Face(int pixelSize, FontStyle style) const;
 
     std::string file_;
+    mutable std::vector<char> data_;
     mutable std::map<int, void*> faces_;
     mutable bool failed_ = false;
 };

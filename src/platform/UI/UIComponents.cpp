@@ -19,6 +19,35 @@
 #include "platform/UI/Text.h"
 
 namespace Engine {
+namespace UI {
+namespace {
+
+/// A sprite field written as a resource path ("Common/Sprites/coin") or as any asset
+/// reference a sprite field takes ({"asset": ..., "sprite": ...}, null).
+struct SpriteByPath {
+    std::shared_ptr<Sprite> sprite;
+};
+
+}  // namespace
+}  // namespace UI
+
+template <>
+struct TemplateValue<UI::SpriteByPath> {
+    static bool Compile(const TemplateJson& j, TemplateCompileContext& ctx,
+                        const TemplateFieldOptions& options, TemplateBinding<UI::SpriteByPath>& out,
+                        std::string& error) {
+        TemplateBinding<std::shared_ptr<Sprite>> inner;
+        TemplateJson written = j;
+        if (j.is_string()) {
+            written = TemplateJson::object();
+            written["asset"] = j;
+        }
+        if (!TemplateValue<std::shared_ptr<Sprite>>::Compile(written, ctx, options, inner, error))
+            return false;
+        out.constant = UI::SpriteByPath{inner.constant ? *inner.constant : nullptr};
+        return true;
+    }
+};
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
     t.Property<float>("depth", [](Camera& c, float v) { c.SetDepth(v); })
@@ -89,8 +118,8 @@ void MaskableGraphic::Reflect(TypeBuilder<MaskableGraphic>& t) {
 
 void Image::Reflect(TypeBuilder<Image>& t) {
     t.Base<MaskableGraphic>()
-        .Property<std::shared_ptr<Sprite>>(
-            "sprite", [](Image& i, std::shared_ptr<Sprite> v) { i.SetSprite(std::move(v)); })
+        .Property<SpriteByPath>("sprite",
+                                [](Image& i, SpriteByPath v) { i.SetSprite(std::move(v.sprite)); })
         .Property<Type>("type", [](Image& i, Type v) { i.SetType(v); })
         .Property<FillMethod>("fillMethod", [](Image& i, FillMethod v) { i.SetFillMethod(v); })
         .Property<int>("fillOrigin", [](Image& i, int v) { i.SetFillOrigin(v); })
