@@ -86,47 +86,55 @@ std::string FormatString(std::string_view text) {
     }
 }
 
+CellType ElementType(CellType type) {
+    switch (type) {
+        case CellType::IntArray:
+            return CellType::Int;
+        case CellType::FloatArray:
+            return CellType::Float;
+        case CellType::StringArray:
+            return CellType::String;
+        default:
+            return type;
+    }
+}
+
+/// One value of a scalar type (a cell, or an element of an array cell).
 std::string FormatScalar(CellType type, std::string_view text) {
     switch (type) {
         case CellType::Int:
-        case CellType::IntArray:
-            return Trim(text).empty() && type == CellType::Int ? "0"
-                                                               : std::to_string(ParseInt(text));
+            return std::to_string(ParseInt(text));
         case CellType::Float:
-        case CellType::FloatArray:
-            return Trim(text).empty() && type == CellType::Float ? "0.0"
-                                                                 : FormatFloat(ParseFloat(text));
+            return FormatFloat(ParseFloat(text));
         case CellType::Bool:
             return ParseBool(text) ? "true" : "false";
-        case CellType::String:
-        case CellType::StringArray:
+        default:
             return FormatString(text);
     }
-    return {};
-}
-
-bool IsArray(CellType type) {
-    return type == CellType::IntArray || type == CellType::FloatArray ||
-           type == CellType::StringArray;
 }
 
 std::string FormatCell(CellType type, const std::string& text) {
-    if (!IsArray(type)) return FormatScalar(type, text);
+    const CellType element = ElementType(type);
+    if (element == type) {
+        if (type == CellType::Int && Trim(text).empty()) return "0";
+        if (type == CellType::Float && Trim(text).empty()) return "0.0";
+        return FormatScalar(type, text);
+    }
     if (Trim(text).empty()) return "[]";
     std::string out = "[";
     size_t start = 0;
     int index = 0;
     for (;;) {
         const size_t end = text.find(';', start);
-        const std::string_view element =
+        const std::string_view value =
             std::string_view(text).substr(start, end == std::string::npos ? end : end - start);
         ++index;
-        if (Trim(element).empty())
+        if (Trim(value).empty())
             throw CellFault{"element " + std::to_string(index) +
                             " of the array is empty (separate values with single ';')"};
         try {
             if (index > 1) out += ", ";
-            out += FormatScalar(type, element);
+            out += FormatScalar(element, value);
         } catch (const CellFault& fault) {
             throw CellFault{"element " + std::to_string(index) + ": " + fault.reason};
         }
