@@ -22,6 +22,7 @@
 #include "platform/Sprite.h"
 #include "platform/Template.h"
 #include "platform/TextFormat.h"
+#include "platform/UI/UIComponents.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -448,6 +449,7 @@ TEST_F(ShippedData, LevelLayoutsFitTheGridAndTeachEveryBlock) {
 
 TEST_F(ShippedData, EveryPictureAndTemplateARowNamesExists) {
     Engine::RegisterEngineComponents();
+    Engine::UI::RegisterUIComponents();
     const std::set<std::string> items = AtlasSprites(kItemAtlas);
     const std::set<std::string> graphs = AtlasSprites(kGraphAtlas);
     const std::set<std::string> puzzles = AtlasSprites(kPuzzleAtlas);
