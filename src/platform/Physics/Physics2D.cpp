@@ -63,8 +63,7 @@ int LayerMask::NameToLayer(std::string_view name) {
 }
 
 int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
-    // The physics layer names exist as soon as anything asks for them.
-    detail::PhysicsWorld::Current();
+    detail::PhysicsWorld::NameLayers();
     int mask = 0;
     for (auto n : names) {
         const int layer = NameToLayer(n);

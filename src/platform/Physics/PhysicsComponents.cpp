@@ -2,6 +2,7 @@
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Physics/Collider2D.h"
+#include "platform/Physics/PhysicsWorld.h"
 #include "platform/Physics/Rigidbody2D.h"
 
 namespace Engine {
@@ -27,6 +28,7 @@ void ColliderFields(TypeBuilder<C>& t) {
 }  // namespace
 
 void RegisterPhysicsComponents() {
+    detail::PhysicsWorld::NameLayers();
     if (ComponentRegistry::Find<Rigidbody2D>()) return;
     TemplateFieldOptions bodyTypes;
     bodyTypes.enumNames = std::make_shared<const EnumNames>(

@@ -103,6 +103,10 @@ PhysicsWorld::PhysicsWorld(std::uint64_t runtimeId) : runtimeId_(runtimeId), wor
     delivering_.reserve(1024);
     bodies_.reserve(512);
     colliders_.reserve(1024);
+    NameLayers();
+}
+
+void PhysicsWorld::NameLayers() {
     static const bool named = [] {
         Templates::SetLayerName(LayerMask::kWall, "Wall");
         Templates::SetLayerName(LayerMask::kBlock, "Block");

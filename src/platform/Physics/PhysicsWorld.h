@@ -28,6 +28,9 @@ public:
     explicit PhysicsWorld(std::uint64_t runtimeId);
     ~PhysicsWorld() override;
 
+    /// Names the physics layers for templates (once).
+    static void NameLayers();
+
     b2World& world() { return world_; }
 
     void Add(Rigidbody2D& body);
