@@ -11,6 +11,8 @@
 #include "platform/Render/PointerEvents.h"
 #include "platform/Render/WindowRenderer.h"
 #include "platform/Runtime.h"
+#include "platform/UI/Input.h"
+#include "platform/UI/Screen.h"
 
 namespace Engine::Render {
 
