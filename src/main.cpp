@@ -22,6 +22,7 @@
 #include "platform/Render/Display.h"
 #include "platform/Render/NullRenderer.h"
 #include "platform/Runtime.h"
+#include "platform/UI/EventSystem.h"
 #include "platform/UI/Screen.h"
 
 namespace {

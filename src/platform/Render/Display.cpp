@@ -39,6 +39,10 @@ bool PumpEvents(WindowRenderer& window, PointerEvents& pointers,
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ApplyLayout(window, pointers);
         }
+        if (e.type == SDL_MOUSEWHEEL && e.wheel.which != SDL_TOUCH_MOUSEID) {
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            Input::PushScroll(Vector2{e.wheel.preciseX * flip, e.wheel.preciseY * flip});
+        }
         samples.clear();
         pointers.Map(e, samples);
         for (const auto& s : samples) ForwardPointer(s);
