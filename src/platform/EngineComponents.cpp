@@ -4,10 +4,13 @@
 #include "platform/AudioSource.h"
 #include "platform/ClipAnimation.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/UI/UIComponents.h"
 
 namespace Engine {
 
 void RegisterEngineComponents() {
+    UI::RegisterUIComponents();
+    // RegisterUIInputComponents();
     if (ComponentRegistry::Find<AudioSource>() && ComponentRegistry::Find<SkeletonAnimation>() &&
         ComponentRegistry::Find<LegacyAnimation>())
         return;
