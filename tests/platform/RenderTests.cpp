@@ -11,6 +11,7 @@
 #include "platform/Render/NullRenderer.h"
 #include "platform/Render/OffscreenRenderer.h"
 #include "platform/Texture2D.h"
+#include "platform/UI/Screen.h"
 #include "support/TestSupport.h"
 
 using namespace Engine;
@@ -240,6 +241,8 @@ TEST(RenderToPngTest, RefusesBadSizesAndPaths) {
     error.clear();
     EXPECT_FALSE(Render::Display::RenderToPng(8, 8, "/nonexistent-dir/x.png", error));
     EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Screen::width(), 8);  // the screen takes the picture's size
+    Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
 }
 
 }  // namespace
