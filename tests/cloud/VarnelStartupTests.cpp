@@ -51,6 +51,7 @@ TEST_F(VarnelStartupTest, FirstStartLogsAppStartAndFirstOpenLaterStartsOnlyAppSt
     EXPECT_EQ(fake->Count(kBind), 0) << "a stored account skips the device binding";
     EXPECT_EQ(fake->Count(kLogin), 0) << "the first-login report is sent once per installation";
     EXPECT_TRUE(log.Contains(Engine::LogType::Log, "Varnel init finished (cached)."));
+    EXPECT_EQ(fake->Unsigned(), 0) << "every request carries the signature headers";
 }
 
 TEST_F(VarnelStartupTest, DeviceBindingFailuresRetryInitAfterTenTwentyThirtySeconds) {
