@@ -11,6 +11,7 @@ namespace {
 constexpr std::int64_t kDayMs = 86'400'000;
 
 constexpr const char* kSchema = R"sql(
+BEGIN;
 CREATE TABLE IF NOT EXISTS accounts(
   id TEXT PRIMARY KEY,
   created_at INTEGER NOT NULL,
@@ -75,6 +76,7 @@ CREATE TABLE IF NOT EXISTS events(
 CREATE TABLE IF NOT EXISTS nonces(
   nonce TEXT PRIMARY KEY,
   expires_at INTEGER NOT NULL);
+COMMIT;
 )sql";
 
 constexpr std::array<std::string_view, 8> kTables = {

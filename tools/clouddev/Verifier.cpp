@@ -32,6 +32,17 @@ std::string HostName(std::string host) {
     return host;
 }
 
+/// Empty when `name` is present with one value (maybe repeated), which goes to `value`.
+std::string SingleValue(const httplib::Request& request, const std::string& name,
+                        std::string& value) {
+    const auto count = request.get_header_value_count(name);
+    if (count == 0) return "Missing header " + name;
+    value = request.get_header_value(name);
+    for (std::size_t i = 1; i < count; ++i)
+        if (request.get_header_value(name, i) != value) return "Repeated header " + name;
+    return {};
+}
+
 std::optional<std::int64_t> ParseMillis(const std::string& text) {
     std::int64_t value = 0;
     const auto* end = text.data() + text.size();
@@ -51,18 +62,17 @@ Verifier::Verifier(std::string keyPrefix, std::string appKey) {
 }
 
 std::string Verifier::Check(const httplib::Request& request, std::int64_t now, Store& store) const {
-    // Every signed header, the signature included, must come exactly once.
+    // Every signed header, the signature included, must be there with one value (a transport
+    // may repeat a header with the same value).
     std::map<std::string, std::string> signedSet;
+    std::string signature;
     for (const auto& name : Signer::signableHeaders) {
-        const auto count = request.get_header_value_count(name);
-        if (count == 0) return "Missing header " + name;
-        if (count > 1) return "Repeated header " + name;
-        signedSet[name] = request.get_header_value(name);
+        if (auto refused = SingleValue(request, name, signedSet[name]); !refused.empty())
+            return refused;
     }
+    if (auto refused = SingleValue(request, kSignature, signature); !refused.empty())
+        return refused;
     signedSet["Host"] = HostName(signedSet["Host"]);
-    const auto signatureCount = request.get_header_value_count(kSignature);
-    if (signatureCount == 0) return "Missing header X-Varnel-Signature";
-    if (signatureCount > 1) return "Repeated header X-Varnel-Signature";
 
     const auto timestamp = ParseMillis(signedSet[kTimestamp]);
     if (!timestamp) return "Invalid timestamp";
@@ -83,9 +93,8 @@ std::string Verifier::Check(const httplib::Request& request, std::int64_t now, S
         canonicalQuery, Signer::CanonicalHeaderLines(signedSet),
         Signer::CanonicalizeHeaderNames(signedSet), Signer::BodyHash(request.body));
     const std::string expected = Signer::CreateSignature("HMACSHA256", key_, canonical);
-    const std::string given = request.get_header_value(kSignature);
-    if (given.size() != expected.size() ||
-        CRYPTO_memcmp(given.data(), expected.data(), expected.size()) != 0)
+    if (signature.size() != expected.size() ||
+        CRYPTO_memcmp(signature.data(), expected.data(), expected.size()) != 0)
         return "Signature mismatch";
 
     if (!store.RememberNonce(signedSet[kNonce], *timestamp + kWindowMs, now))
