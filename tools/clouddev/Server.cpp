@@ -246,11 +246,7 @@ bool Server::Start() {
     });
     // Answers are taken once listening; a listen that fails at once ends the wait too.
     while (!http_.is_running() && !listenEnded_.load()) std::this_thread::yield();
-    return true;
-}
-
-void Server::Run() {
-    http_.listen_after_bind();
+    return !listenEnded_.load();
 }
 
 void Server::Stop() {

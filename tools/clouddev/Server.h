@@ -69,10 +69,8 @@ public:
 
     /// Binds the listening socket; false when the address is in use or unusable.
     bool Bind();
-    /// Bind() and serve on a thread of its own.
+    /// Bind() and serve on a thread of its own; false when either fails.
     bool Start();
-    /// Serves until Stop(); Bind() first.
-    void Run();
     /// Ends serving and wakes slow answers; safe to call more than once.
     void Stop();
 
