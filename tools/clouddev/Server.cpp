@@ -195,6 +195,9 @@ Server::Server(ServerSettings settings)
     store_ = std::make_unique<Store>(settings_.databasePath);
 
     http_.set_payload_max_length(kMaxBody);
+    // One request per connection: an idle kept-alive connection would hold Stop() for the
+    // keep-alive time-out, and on the loopback a new connection costs nothing.
+    http_.set_keep_alive_max_count(1);
     // Address reuse for quick restarts, but no shared ports: a second backend on a port in use
     // must fail to bind instead of splitting the traffic.
     http_.set_socket_options([](auto sock) {
