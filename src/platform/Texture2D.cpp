@@ -4,16 +4,38 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
 namespace Engine {
 
-Texture2D::Texture2D(int width, int height, std::vector<std::uint8_t> rgba)
-    : width_(width), height_(height), pixels_(std::move(rgba)) {
+namespace {
+
+void CheckPixels(int width, int height, const std::vector<std::uint8_t>& rgba) {
     if (width < 0 || height < 0) throw std::invalid_argument("texture size is negative");
-    if (pixels_.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
         throw std::invalid_argument("texture pixel data does not match its size");
+}
+
+}  // namespace
+
+Texture2D::Texture2D(int width, int height, std::vector<std::uint8_t> rgba)
+    : width_(width), height_(height), pixels_(std::move(rgba)), version_(NextVersion()) {
+    CheckPixels(width_, height_, pixels_);
+}
+
+std::uint64_t Texture2D::NextVersion() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+void Texture2D::SetPixels(int width, int height, std::vector<std::uint8_t> rgba) {
+    CheckPixels(width, height, rgba);
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(rgba);
+    version_ = NextVersion();
 }
 
 std::shared_ptr<Texture2D> Texture2D::LoadPng(const std::filesystem::path& file,

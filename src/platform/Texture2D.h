@@ -33,10 +33,19 @@ public:
     /// the image. Transparent black for an empty image.
     Color GetPixel(int x, int y) const;
 
+    /// Replaces the whole image (the size may change); same rules as the constructor.
+    void SetPixels(int width, int height, std::vector<std::uint8_t> rgba);
+    /// Changes whenever the pixels change; never the same for two textures alive at once, so
+    /// (texture, version) identifies the pixels a renderer uploaded.
+    std::uint64_t version() const { return version_; }
+
 private:
+    static std::uint64_t NextVersion();
+
     int width_;
     int height_;
     std::vector<std::uint8_t> pixels_;
+    std::uint64_t version_;
 };
 
 }  // namespace Engine

@@ -1,0 +1,57 @@
+#pragma once
+// Internal to the UI toolkit: the live components it must find without walking every scene,
+// and the per-frame hook. Entries are weak, so a component that is freed without OnDisable
+// (Runtime tear-down) leaves nothing dangling.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/Component.h"
+
+namespace Engine::UI::detail {
+
+template <class T>
+class LiveList {
+public:
+    void Add(T& c) {
+        Prune();
+        auto p = std::static_pointer_cast<T>(c.shared_from_this());
+        for (auto& w : items_)
+            if (w.lock() == p) return;
+        items_.push_back(p);
+    }
+    void Remove(T& c) {
+        std::erase_if(items_, [&](const std::weak_ptr<T>& w) {
+            auto p = w.lock();
+            return !p || p.get() == &c;
+        });
+    }
+    /// Live (enabled, on an active object) entries, in registration order.
+    std::vector<T*> Live() {
+        Prune();
+        std::vector<T*> out;
+        out.reserve(items_.size());
+        for (auto& w : items_)
+            if (auto p = w.lock(); p && !p->IsDestroyed() && p->isActiveAndEnabled())
+                out.push_back(p.get());
+        return out;
+    }
+
+private:
+    void Prune() {
+        std::erase_if(items_, [](const std::weak_ptr<T>& w) {
+            auto p = w.lock();
+            return !p || p->IsDestroyed();
+        });
+    }
+    std::vector<std::weak_ptr<T>> items_;
+};
+
+/// Makes sure the running Runtime (if any) calls Canvas::ForceUpdateCanvases at the end of
+/// every frame.
+void EnsureFrameHook();
+/// Marks dirty every enabled layout group whose children or size changed since last time.
+void CheckLayoutGroups();
+
+}  // namespace Engine::UI::detail
