@@ -33,7 +33,7 @@ usage: bvb-cloud-dev --port P --db FILE [options]
   --quiet             no request log on standard error
   --help              this text
 
-When ready it prints the URL it serves on one line, e.g. http://127.0.0.1:8080/
+When ready it prints the URL it serves on one line, e.g. http://127.0.0.1:8787/
 
 Faults can be switched while it runs, from this machine only:
   curl -d drop http://127.0.0.1:P/_admin/fault               (slow, 500, malformed, drop, none)
