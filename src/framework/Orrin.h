@@ -284,6 +284,37 @@ private:
     static Timers::TimerManager& TimersMgr();
     static Res::ResManagerBase& Resources();
     static Audio::AudioManager& AudioRef();
+
+    // ---- Configuration tables ----------------------------------------------------------------
+    // The table layer defines CfgAccess and CfgFacade (config/CfgManager.h, which every table
+    // header includes); the framework never instantiates these templates, so it does not depend
+    // on that layer. Calling a member of this family without a configuration manager throws
+    // Engine::NullReferenceException, except CfgMgr(), which answers null.
+public:
+    template <class T>
+    struct CfgAccess;
+    struct CfgFacade;
+
+    /// The table of class T, loaded on first use and cached; null when it cannot be loaded.
+    template <class T>
+    static std::shared_ptr<const T> GetCfg() {
+        return CfgAccess<T>::Get();
+    }
+    /// The observable current language.
+    template <class F = CfgFacade>
+    static auto& Language() {
+        return F::Language();
+    }
+    /// Forgets every loaded table (and nothing else).
+    template <class F = CfgFacade>
+    static void ClearAll() {
+        F::ClearAll();
+    }
+    /// The configuration manager, or null.
+    template <class F = CfgFacade>
+    static auto* CfgMgr() {
+        return F::Manager();
+    }
 };
 
 }  // namespace OFramework

@@ -4,12 +4,14 @@
 #include "platform/AudioSource.h"
 #include "platform/ClipAnimation.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Physics/PhysicsComponents.h"
 #include "platform/UI/UIComponents.h"
 
 namespace Engine {
 
 void RegisterEngineComponents() {
     UI::RegisterUIComponents();
+    RegisterPhysicsComponents();
     // RegisterUIInputComponents();
     if (ComponentRegistry::Find<AudioSource>() && ComponentRegistry::Find<SkeletonAnimation>() &&
         ComponentRegistry::Find<LegacyAnimation>())

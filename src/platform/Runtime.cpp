@@ -1,6 +1,7 @@
 #include "platform/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -19,6 +20,8 @@ std::mutex& CurrentMutex() {
 }  // namespace
 
 Runtime::Runtime(std::shared_ptr<IClock> clock) : clock_(std::move(clock)) {
+    static std::atomic<std::uint64_t> nextId{1};
+    id_ = nextId++;
     if (!clock_) clock_ = std::make_shared<SystemClock>();
     manual_ = dynamic_cast<ManualClock*>(clock_.get());
     std::lock_guard lock(CurrentMutex());

@@ -4,6 +4,7 @@
 /// Destroying the Runtime destroys every scene object and every suspended coroutine.
 /// Frame order: see PlayerLoop.h.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -47,6 +48,8 @@ public:
     PlayerLoop& loop() { return loop_; }
     SceneManager& scenes();
     PlayerLoopTiming currentTiming() const { return timing_; }
+    /// Distinct for every Runtime of the process (services keyed to one Runtime check it).
+    std::uint64_t id() const { return id_; }
 
 private:
     void RunPhase(PlayerLoopTiming timing);
@@ -59,6 +62,7 @@ private:
     PlayerLoopTiming timing_ = PlayerLoopTiming::PreUpdate;
     std::thread::id mainThread_;
     bool inFrame_ = false;
+    std::uint64_t id_;
 };
 
 }  // namespace Engine

@@ -1,0 +1,11 @@
+#include "config/Tables/BallSkinCfg.h"
+
+namespace Game::Cfg {
+
+void BallSkinCfgEntry::DescribeFields(OFramework::Cfg::RowSchemaBuilder<BallSkinCfgEntry>& f) {
+    f.Field("_id", &BallSkinCfgEntry::_id, OFramework::Cfg::EEKeyPropertyAttribute{})
+        .Field("_prefab", &BallSkinCfgEntry::_prefab)
+        .Field("_icon", &BallSkinCfgEntry::_icon);
+}
+
+}  // namespace Game::Cfg

@@ -1,0 +1,43 @@
+#pragma once
+/// BallSkinCfg: ball skins; the first row is the default skin. Key: Id (int).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/CfgBase.h"
+#include "config/CfgManager.h"
+
+namespace Game::Cfg {
+
+/// Overlay row base of BallSkinCfg (no localized columns).
+class BallSkinCfgLocalBaseEntry : public OFramework::Cfg::EERowData {
+protected:
+    BallSkinCfgLocalBaseEntry() = default;
+};
+
+class BallSkinCfgLocalBase : public OFramework::Cfg::CfgLocalBase<BallSkinCfgLocalBaseEntry> {};
+
+class BallSkinCfgEntry : public OFramework::Cfg::CfgRow<BallSkinCfgEntry> {
+public:
+    using LocalEntry = BallSkinCfgLocalBaseEntry;
+
+    int Id() const { return _id; }
+    const std::string& Prefab() const { return _prefab; }
+    const std::string& Icon() const { return _icon; }
+
+    void ChangeLocalProperties(const LocalEntry&) {}
+    static void DescribeFields(OFramework::Cfg::RowSchemaBuilder<BallSkinCfgEntry>& f);
+
+private:
+    int _id = 0;
+    std::string _prefab;
+    std::string _icon;
+};
+
+class BallSkinCfg : public OFramework::Cfg::CfgTable<BallSkinCfg, BallSkinCfgEntry> {
+public:
+    static constexpr std::string_view TypeName = "Game.Cfg.BallSkinCfg";
+};
+
+}  // namespace Game::Cfg

@@ -1,0 +1,49 @@
+#pragma once
+/// GameLevelCfg: levels; a special level's id is also its graph id. Key: Id (int).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/CfgBase.h"
+#include "config/CfgManager.h"
+
+namespace Game::Cfg {
+
+/// Overlay row base of GameLevelCfg (no localized columns).
+class GameLevelCfgLocalBaseEntry : public OFramework::Cfg::EERowData {
+protected:
+    GameLevelCfgLocalBaseEntry() = default;
+};
+
+class GameLevelCfgLocalBase : public OFramework::Cfg::CfgLocalBase<GameLevelCfgLocalBaseEntry> {};
+
+class GameLevelCfgEntry : public OFramework::Cfg::CfgRow<GameLevelCfgEntry> {
+public:
+    using LocalEntry = GameLevelCfgLocalBaseEntry;
+
+    int Id() const { return _id; }
+    const std::string& Level() const { return _level; }
+    const std::string& Icon() const { return _icon; }
+    const std::string& IconGray() const { return _iconGray; }
+    int Weight() const { return _weight; }
+    bool IsSpecial() const { return _isSpecial; }
+
+    void ChangeLocalProperties(const LocalEntry&) {}
+    static void DescribeFields(OFramework::Cfg::RowSchemaBuilder<GameLevelCfgEntry>& f);
+
+private:
+    int _id = 0;
+    std::string _level;
+    std::string _icon;
+    std::string _iconGray;
+    int _weight = 0;
+    bool _isSpecial = false;
+};
+
+class GameLevelCfg : public OFramework::Cfg::CfgTable<GameLevelCfg, GameLevelCfgEntry> {
+public:
+    static constexpr std::string_view TypeName = "Game.Cfg.GameLevelCfg";
+};
+
+}  // namespace Game::Cfg
