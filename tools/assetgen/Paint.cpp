@@ -125,6 +125,23 @@ Sdf Subtract(Sdf a, Sdf cut) {
     };
 }
 
+Sdf Intersect(Sdf a, Sdf b) {
+    return [a = std::move(a), b = std::move(b)](float x, float y) {
+        return std::max(a(x, y), b(x, y));
+    };
+}
+
+Sdf Star(P2 centre, float outer, float inner, int points) {
+    std::vector<P2> pts;
+    for (int i = 0; i < 2 * points; ++i) {
+        const double angle = -3.141592653589793 / 2 + i * 3.141592653589793 / points;
+        const float r = i % 2 ? inner : outer;
+        pts.push_back(
+            {centre.x + r * float(std::cos(angle)), centre.y + r * float(std::sin(angle))});
+    }
+    return Polygon(pts);
+}
+
 Paint Solid(Rgba c) {
     return [c](float, float) { return c; };
 }
@@ -132,6 +149,12 @@ Paint Solid(Rgba c) {
 Paint Vertical(Rgba top, Rgba bottom, float y0, float y1) {
     return [=](float, float y) {
         return Lerp(top, bottom, std::clamp((y - y0) / (y1 - y0), 0.f, 1.f));
+    };
+}
+
+Paint Radial(Rgba inner, Rgba outer, P2 c, float radius) {
+    return [=](float x, float y) {
+        return Lerp(inner, outer, std::clamp(Length(x - c.x, y - c.y) / radius, 0.f, 1.f));
     };
 }
 
@@ -154,6 +177,35 @@ void Canvas::Fill(const Sdf& shape, const Paint& paint) {
             dst = {over(src.r, dst.r), over(src.g, dst.g), over(src.b, dst.b), outA};
         }
     }
+}
+
+void Canvas::Draw(const Canvas& src, int x0, int y0) {
+    for (int y = 0; y < src.h_; ++y) {
+        for (int x = 0; x < src.w_; ++x) {
+            const int tx = x0 + x, ty = y0 + y;
+            if (tx < 0 || ty < 0 || tx >= w_ || ty >= h_) continue;
+            const Rgba& s = src.px_[size_t(y * src.w_ + x)];
+            if (s.a <= 0) continue;
+            Rgba& d = px_[size_t(ty * w_ + tx)];
+            const float outA = s.a + d.a * (1 - s.a);
+            auto over = [&](float sc, float dc) {
+                return (sc * s.a + dc * d.a * (1 - s.a)) / outA;
+            };
+            d = {over(s.r, d.r), over(s.g, d.g), over(s.b, d.b), outA};
+        }
+    }
+}
+
+Canvas Canvas::Greyed() const {
+    Canvas out(w_, h_);
+    const Rgba slate = Hex(0xC5CCD6);
+    for (size_t i = 0; i < px_.size(); ++i) {
+        const Rgba& p = px_[i];
+        const float l = 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
+        const Rgba grey = Lerp({l, l, l, p.a}, {slate.r, slate.g, slate.b, p.a}, 0.45f);
+        out.px_[i] = grey;
+    }
+    return out;
 }
 
 Sdf Canvas::TextShape(const std::string& text, P2 centre, float cell) {

@@ -34,10 +34,15 @@ Sdf Ring(P2 centre, float radius, float halfWidth);
 Sdf Offset(Sdf shape, float by);
 Sdf Union(Sdf a, Sdf b);
 Sdf Subtract(Sdf a, Sdf cut);
+Sdf Intersect(Sdf a, Sdf b);
+/// A star of `points` tips, the first pointing up.
+Sdf Star(P2 centre, float outer, float inner, int points = 5);
 
 Paint Solid(Rgba c);
 /// Top-to-bottom gradient over [y0, y1].
 Paint Vertical(Rgba top, Rgba bottom, float y0, float y1);
+/// `inner` at `centre`, `outer` from `radius` on.
+Paint Radial(Rgba inner, Rgba outer, P2 centre, float radius);
 
 class Canvas {
 public:
@@ -48,6 +53,11 @@ public:
     /// Composites `paint` over the canvas wherever `shape` covers it.
     void Fill(const Sdf& shape, const Paint& paint);
     void Fill(const Sdf& shape, Rgba colour) { Fill(shape, Solid(colour)); }
+    /// Composites `src` over the canvas with its top-left corner at (x, y).
+    void Draw(const Canvas& src, int x, int y);
+    /// A grey copy: each pixel's luminance, lifted towards a light slate, alpha kept.
+    Canvas Greyed() const;
+
     /// Block-font text centred on `centre`, each font pixel `cell` wide, with an outline.
     void Text(const std::string& text, P2 centre, float cell, const Paint& fill, Rgba outline,
               float outlineWidth);

@@ -5,6 +5,7 @@
 //   bvb-assetgen <output folder>        writes everything, then <output folder>/manifest.txt
 //   bvb-assetgen --list                 prints the resource paths it would write
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Paint.h"
+#include "Pictures.h"
 #include "Synth.h"
 
 namespace fs = std::filesystem;
@@ -454,21 +456,10 @@ Canvas Cash() {
     return c;
 }
 
-Sdf StarShape(P2 centre, float outer, float inner) {
-    std::vector<P2> pts;
-    for (int i = 0; i < 10; ++i) {
-        const double angle = -3.141592653589793 / 2 + i * 3.141592653589793 / 5;
-        const float r = i % 2 ? inner : outer;
-        pts.push_back(
-            {centre.x + r * float(std::cos(angle)), centre.y + r * float(std::sin(angle))});
-    }
-    return Polygon(pts);
-}
-
 Canvas Star(bool lit) {
     Canvas c(96, 96);
     const Rgba base = lit ? Hex(0xFFC300) : Hex(0x9AA5B1);
-    Sdf star = StarShape({48, 51}, 44, 19);
+    Sdf star = AssetGen::Star({48, 51}, 44, 19);
     c.Fill(Offset(star, 3), Darker(base, 0.6f));
     c.Fill(Offset(star, -2), Vertical(Lighter(base, 0.4f), base, 10, 90));
     return c;
@@ -631,7 +622,47 @@ std::vector<Sprite> Sprites() {
     for (const auto& w : words)
         out.push_back({std::string("VFX/Sprites/Encourage/") + w.name,
                        [w] { return Word(w.text, Hex(w.top), Hex(w.bottom)); }});
+
+    for (auto& skin : BallSkins()) out.push_back({skin.name, skin.make});
     return out;
+}
+
+// An atlas is one PNG holding every sprite in a grid of equal cells (2 px of clear margin
+// around each, so filtering never bleeds a neighbour in) and its ".atlas.json" naming them.
+bool WriteAtlas(const Atlas& atlas, const fs::path& root, std::string* error) {
+    std::vector<Canvas> pictures;
+    int cellW = 0, cellH = 0;
+    for (const auto& s : atlas.sprites) {
+        pictures.push_back(s.make());
+        cellW = std::max(cellW, pictures.back().width() + 4);
+        cellH = std::max(cellH, pictures.back().height() + 4);
+    }
+    const int count = int(pictures.size());
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const int rows = (count + columns - 1) / columns;
+    Canvas sheet(columns * cellW, rows * cellH);
+    std::string json = "{\n  \"pixelsPerUnit\": 100,\n  \"sprites\": [\n";
+    for (int i = 0; i < count; ++i) {
+        const int x = (i % columns) * cellW + 2, y = (i / columns) * cellH + 2;
+        sheet.Draw(pictures[size_t(i)], x, y);
+        json += "    {\"name\": \"" + atlas.sprites[size_t(i)].name + "\", \"rect\": [" +
+                std::to_string(x) + ", " + std::to_string(y) + ", " +
+                std::to_string(pictures[size_t(i)].width()) + ", " +
+                std::to_string(pictures[size_t(i)].height()) + "]}" +
+                (i + 1 < count ? ",\n" : "\n");
+    }
+    json += "  ]\n}\n";
+    const fs::path png = root / (atlas.path + ".png");
+    std::error_code ec;
+    fs::create_directories(png.parent_path(), ec);
+    if (!sheet.SavePng(png, error)) return false;
+    std::ofstream out(root / (atlas.path + ".atlas.json"), std::ios::trunc);
+    out << json;
+    if (!out) {
+        if (error) *error = "cannot write the atlas description";
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- driver
@@ -653,6 +684,8 @@ int main(int argc, char** argv) {
     if (arg == "--list") {
         for (const auto& s : Sounds()) std::printf("%s.wav\n", s.path);
         for (const auto& s : Sprites()) std::printf("%s.png\n", s.path.c_str());
+        for (const auto& a : Atlases())
+            std::printf("%s.png\n%s.atlas.json\n", a.path.c_str(), a.path.c_str());
         return 0;
     }
     const fs::path root = fs::path(arg);
@@ -673,6 +706,13 @@ int main(int argc, char** argv) {
         if (!sprite.make().SavePng(file, &error))
             return Fail("cannot write " + file.string() + ": " + error);
         written.push_back(sprite.path + ".png");
+    }
+    for (const auto& atlas : Atlases()) {
+        std::string error;
+        if (!WriteAtlas(atlas, root, &error))
+            return Fail("cannot write the atlas " + atlas.path + ": " + error);
+        written.push_back(atlas.path + ".png");
+        written.push_back(atlas.path + ".atlas.json");
     }
     // Written last: the build treats it as the sign that everything is there.
     std::ofstream manifest(root / "manifest.txt", std::ios::trunc);

@@ -7,6 +7,7 @@
 
 #include "platform/Color.h"
 #include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Math.h"
 
 namespace Engine {
@@ -16,6 +17,8 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 class Camera : public Component {
 public:
     Camera() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<Camera>()).
+    static void Reflect(TypeBuilder<Camera>& t);
 
     float depth() const { return depth_; }
     void SetDepth(float v) { depth_ = v; }

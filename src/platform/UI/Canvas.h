@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 
@@ -39,6 +40,8 @@ struct ScreenMapping {
 class Canvas : public Component {
 public:
     Canvas() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<Canvas>()).
+    static void Reflect(TypeBuilder<Canvas>& t);
 
     RenderMode renderMode() const { return renderMode_; }
     void SetRenderMode(RenderMode v);

@@ -4,12 +4,15 @@
 /// groups on active objects count.
 
 #include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
 
 namespace Engine::UI {
 
 class CanvasGroup : public Component {
 public:
     CanvasGroup() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<CanvasGroup>()).
+    static void Reflect(TypeBuilder<CanvasGroup>& t);
 
     float alpha() const { return alpha_; }
     /// Clamped to [0, 1].

@@ -2,6 +2,7 @@
 /// Chooses the scale factor of the canvas on the same object.
 
 #include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Math.h"
 
 namespace Engine::UI {
@@ -12,6 +13,8 @@ public:
     enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 
     CanvasScaler() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<CanvasScaler>()).
+    static void Reflect(TypeBuilder<CanvasScaler>& t);
 
     ScaleMode uiScaleMode() const { return uiScaleMode_; }
     void SetUiScaleMode(ScaleMode v) { uiScaleMode_ = v; }

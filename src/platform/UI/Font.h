@@ -35,7 +35,7 @@ public:
     /// Largest pixel size rasterised.
     static constexpr int kMaxPixelSize = 512;
 
-    /// A font over a file; the file is opened on first use. `name` is its display name.
+    /// A font over a file; the file is read on first use. `name` is its display name.
     Font(std::string name, std::string file);
     ~Font() override;
 
@@ -55,7 +55,7 @@ public:
     bool IsUsable() const;
     /// Width in pixels of one line of UTF-8 text (no line breaks), 0 when the font fails.
     int MeasureWidth(std::string_view line, int pixelSize, FontStyle style) const;
-    /// Distance between baselines of consecutive lines, in pixels.
+    /// Height of one line and the distance between baselines of consecutive lines, in pixels.
     int LineSkip(int pixelSize, FontStyle style) const;
     /// Splits at '\n' and, with maxWidth >= 0, wraps at spaces (a word wider than the line is
     /// broken between characters) so that no line is wider than maxWidth pixels.
@@ -72,9 +72,13 @@ private:
     void* Face(int pixelSize, FontStyle style) const;
 
     std::string file_;
+    mutable std::vector<char> data_;
     mutable std::map<int, void*> faces_;
     mutable bool failed_ = false;
 };
+
+/// A system DejaVu font by family name ("DejaVuSans-Bold"), or null; never logs.
+std::shared_ptr<const Font> SystemFontByName(std::string_view name);
 
 }  // namespace Engine::UI
 

@@ -9,6 +9,7 @@
 
 #include "platform/Color.h"
 #include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Math.h"
 #include "platform/Texture2D.h"
 #include "platform/UI/VertexHelper.h"
@@ -25,6 +26,8 @@ class Canvas;
 class Graphic : public Component {
 public:
     Graphic() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<Graphic>()).
+    static void Reflect(TypeBuilder<Graphic>& t);
 
     Color color() const { return color_; }
     void SetColor(Color c);
@@ -72,6 +75,8 @@ private:
 class MaskableGraphic : public Graphic {
 public:
     MaskableGraphic() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<MaskableGraphic>()).
+    static void Reflect(TypeBuilder<MaskableGraphic>& t);
     bool maskable() const { return maskable_; }
     void SetMaskable(bool v) { maskable_ = v; }
 

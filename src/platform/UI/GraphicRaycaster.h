@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -38,6 +39,8 @@ struct RaycastResult {
 class GraphicRaycaster : public Component {
 public:
     GraphicRaycaster() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<GraphicRaycaster>()).
+    static void Reflect(TypeBuilder<GraphicRaycaster>& t);
 
     /// Appends the graphics under `screen`, topmost first.
     void Raycast(Vector2 screen, std::vector<RaycastResult>& out);

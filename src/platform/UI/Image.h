@@ -21,6 +21,8 @@ public:
     enum class Origin360 { Bottom, Right, Top, Left };
 
     Image() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<Image>()).
+    static void Reflect(TypeBuilder<Image>& t);
 
     const std::shared_ptr<const Sprite>& sprite() const { return sprite_; }
     void SetSprite(std::shared_ptr<const Sprite> s);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Math.h"
 #include "platform/UI/Font.h"
 #include "platform/UI/ILayoutElement.h"
@@ -136,6 +137,8 @@ private:
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
 public:
     HorizontalLayoutGroup() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<HorizontalLayoutGroup>()).
+    static void Reflect(TypeBuilder<HorizontalLayoutGroup>& t);
     void CalculateLayoutInputHorizontal() override;
     void CalculateLayoutInputVertical() override;
     void SetLayoutHorizontal() override;
@@ -146,6 +149,8 @@ public:
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
 public:
     VerticalLayoutGroup() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<VerticalLayoutGroup>()).
+    static void Reflect(TypeBuilder<VerticalLayoutGroup>& t);
     void CalculateLayoutInputHorizontal() override;
     void CalculateLayoutInputVertical() override;
     void SetLayoutHorizontal() override;
@@ -160,6 +165,8 @@ public:
     enum class Constraint { Flexible, FixedColumnCount, FixedRowCount };
 
     GridLayoutGroup() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<GridLayoutGroup>()).
+    static void Reflect(TypeBuilder<GridLayoutGroup>& t);
 
     Corner startCorner() const { return startCorner_; }
     void SetStartCorner(Corner v);
@@ -197,6 +204,8 @@ public:
     enum class FitMode { Unconstrained, MinSize, PreferredSize };
 
     ContentSizeFitter() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<ContentSizeFitter>()).
+    static void Reflect(TypeBuilder<ContentSizeFitter>& t);
 
     FitMode horizontalFit() const { return horizontalFit_; }
     void SetHorizontalFit(FitMode m);
@@ -222,6 +231,8 @@ private:
 class LayoutElement : public Component, public ILayoutElement, public ILayoutIgnorer {
 public:
     LayoutElement() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<LayoutElement>()).
+    static void Reflect(TypeBuilder<LayoutElement>& t);
 
     bool ignoreLayout() const override { return ignoreLayout_; }
     void SetIgnoreLayout(bool v);

@@ -3,6 +3,7 @@
 /// screen (the screen-aligned bounds of a rotated rectangle). Nested masks intersect.
 
 #include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Math.h"
 
 namespace Engine {
@@ -14,6 +15,8 @@ namespace Engine::UI {
 class RectMask2D : public Component {
 public:
     RectMask2D() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<RectMask2D>()).
+    static void Reflect(TypeBuilder<RectMask2D>& t);
 
     /// Extra inset from the edges, in layout units (left, bottom, right, top).
     Vector2 paddingMin() const { return paddingMin_; }

@@ -20,6 +20,8 @@ enum class VerticalWrapMode { Truncate, Overflow };
 class Text : public MaskableGraphic, public ILayoutElement {
 public:
     Text() = default;
+    /// Template fields (for derived types: TypeBuilder::Base<Text>()).
+    static void Reflect(TypeBuilder<Text>& t);
 
     /// UTF-8.
     const std::string& text() const { return text_; }
@@ -60,6 +62,21 @@ private:
     int PixelSize(float scale) const;
     /// Rasterises again when anything the pixels depend on changed.
     void UpdateTexture();
+    void PlaceQuad(const Rect& rect, float scale, float hAlign);
+
+    /// What the line breaking last ran on.
+    struct Inputs {
+        const Font* font = nullptr;
+        int pixelSize = 0;
+        FontStyle style = FontStyle::Normal;
+        int lineStep = 0;
+        int wrapWidth = 0;
+        float room = 0;
+        float hAlign = 0;
+        std::string text;
+        friend bool operator==(const Inputs&, const Inputs&) = default;
+    };
+    Inputs inputs_;
 
     std::string text_;
     int fontSize_ = 14;

@@ -17,6 +17,7 @@ namespace Marrowby {
 
 RecordTime SyncTime::_recordTime;
 bool SyncTime::_isSyncFinished = false;
+double SyncTime::_syncRealtime = 0;
 std::string SyncTime::_timeServerUrl;
 
 namespace {
@@ -34,7 +35,7 @@ std::string IsoText(Engine::UtcTime t) {
 
 Engine::UtcTime SyncTime::Now() {
     if (_recordTime.serverStamp == 0) return Engine::Time::UtcNow();
-    const double elapsed = Engine::Time::realtimeSinceStartup() - _recordTime.syncLocalTime;
+    const double elapsed = Engine::Time::realtimeSinceStartup() - _syncRealtime;
     return _recordTime.syncTime + std::chrono::duration_cast<Engine::UtcTime::duration>(
                                       std::chrono::duration<double>(elapsed));
 }
@@ -68,7 +69,8 @@ bool SyncTime::TryParseResponse(const std::string& body, ServerTimeResponse& out
 
 void SyncTime::Adopt(std::int32_t serverStamp) {
     _recordTime.serverStamp = serverStamp;
-    _recordTime.syncLocalTime = static_cast<float>(Engine::Time::realtimeSinceStartup());
+    _syncRealtime = Engine::Time::realtimeSinceStartup();
+    _recordTime.syncLocalTime = static_cast<float>(_syncRealtime);
     _recordTime.syncTime = Engine::TimeUtil::UnixTimestampToDateTime(serverStamp);
     OFramework::PDebug::Log("SeverTime " + IsoText(_recordTime.syncTime) + " " +
                             std::to_string(serverStamp));
@@ -104,6 +106,7 @@ Engine::Task<void> SyncTime::SyncServerTime(Engine::CancellationToken token) {
 
 void SyncTime::Reset() {
     _recordTime = {};
+    _syncRealtime = 0;
     _isSyncFinished = false;
 }
 

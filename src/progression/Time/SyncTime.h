@@ -59,6 +59,8 @@ private:
     static void Adopt(std::int32_t serverStamp);
 
     static RecordTime _recordTime;
+    /// syncLocalTime at full precision: a float drifts by whole seconds after hours of play.
+    static double _syncRealtime;
     static bool _isSyncFinished;
     static std::string _timeServerUrl;
 };

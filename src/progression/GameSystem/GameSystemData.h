@@ -1,0 +1,78 @@
+#pragma once
+/// The player's saved progress: items, ball skins, graphs, level and the mute switch, and the
+/// daily counter of rewarded ads watched for energy.
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "framework/Data/DataBase.h"
+#include "framework/Data/DataFields.h"
+#include "progression/Data/DailyRestoreData.h"
+
+namespace Game {
+
+struct Item {
+    int id = 0;
+    int count = 0;
+    void Fields(OFramework::DataFields& f) { f("id", id)("count", count); }
+};
+
+class ItemBag {
+public:
+    /// One entry per item id, ascending.
+    std::vector<Item> _items;
+    /// Owned skins in order of acquisition.
+    std::vector<int> _skins;
+    /// The skin in use; 0 means the default skin.
+    int _skin = 0;
+
+    void Fields(OFramework::DataFields& f) {
+        f("_items", _items)("_skins", _skins)("_skin", _skin);
+    }
+
+    /// The entry of `id`, or null (points into _items; valid until the list changes).
+    Item* Find(int id);
+    /// Adds the missing item rows at their initial counts, sorts, rebuilds the id map.
+    void Complete();
+
+private:
+    std::map<int, Item*> items;
+};
+
+class GameSystemData : public OFramework::DataBase {
+public:
+    static constexpr std::string_view TypeName = "Game.GameSystemData";
+    GameSystemData() : DataBase(TypeName) {}
+
+    ItemBag itemBag;
+    std::vector<int> graphs;
+    int level = 1;
+    bool isMute = false;
+
+    void Fields(OFramework::DataFields& f) override {
+        f("itemBag", itemBag)("graphs", graphs)("level", level)("isMute", isMute);
+    }
+
+protected:
+    void OnLoad() override { itemBag.Complete(); }
+};
+
+class RvEnergyData : public Marrowby::Data::DailyRestoreData {
+public:
+    static constexpr std::string_view TypeName = "Game.RvEnergyData";
+    RvEnergyData() : DailyRestoreData(TypeName) { Init(); }
+
+    int todayRvEnergyTimes = 0;
+
+    void Fields(OFramework::DataFields& f) override {
+        DailyRestoreData::Fields(f);
+        f("todayRvEnergyTimes", todayRvEnergyTimes);
+    }
+
+protected:
+    void OnDefault() override { todayRvEnergyTimes = 0; }
+    void OnRestore() override { todayRvEnergyTimes = 0; }
+};
+
+}  // namespace Game
