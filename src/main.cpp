@@ -1,38 +1,54 @@
-// bvb: the game's executable. `run` drives the frame loop on the system clock, `sim` the same
-// code on a simulated clock without sleeping.
+// bvb: the game's executable. `run` drives the frame loop on the system clock in a window (or
+// headless without a display), `sim` the same code on a simulated clock without sleeping, `shot`
+// a simulated run that ends with a picture of the screen.
 
-#include <chrono>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
 #include "platform/Application.h"
+#include "platform/Assets.h"
 #include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
+#include "platform/Render/Display.h"
+#include "platform/Render/NullRenderer.h"
 #include "platform/Runtime.h"
+#include "platform/UI/EventSystem.h"
+#include "platform/UI/Screen.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(Usage: bvb [command] [options]
 
 Commands:
-  run     start the framework and run the frame loop (default)
+  run     start the framework and run the frame loop in a window until it is closed (default);
+          without a display, headless for its frame count, then the screen is saved as
+          screenshot.png in the data folder
   sim     the same, headless, on a simulated clock: fast-forwards without sleeping
+  shot    like sim, then saves the screen as a PNG: bvb shot --frames N --out FILE.png
 
 Options:
-  --frames N      stop after N frames (run: 120, sim: 600)
+  --frames N      stop after N frames (run: until closed, or 120 without a display; sim: 600;
+                  shot: 60)
   --fps N         target frame rate (default 60)
   --data-dir DIR  where saves, preferences and the log live (default: $XDG_DATA_HOME/bvb)
   --assets DIR    the assets folder (default: assets beside the executable, else the source tree)
   --seed N        seed for every random source (default 1)
+  --width W       screen width of headless runs, in pixels (default 720)
+  --height H      screen height of headless runs, in pixels (default 1280)
+  --out FILE      shot: the PNG to write (required)
+  --aim DEGREES   shot: the aiming angle; accepted, but it needs the play screen, which is not
+                  there yet, so it changes nothing for now
+  --demo          show the demo page (run and shot show it until the game has pages of its own)
   --quiet         no engine log on standard error
   --help          this text
 )";
@@ -44,6 +60,11 @@ struct Options {
     std::string dataDir;
     std::string assetsDir;
     unsigned long long seed = 1;
+    int width = 720;
+    int height = 1280;
+    std::string out;
+    std::optional<double> aim;
+    bool demo = false;
     bool quiet = false;
 };
 
@@ -59,6 +80,15 @@ long long ParseNumber(std::string_view flag, const char* text, long long min, lo
     if (errno != 0 || end == text || *end != '\0' || v < min || v > max)
         Fail(std::string(flag) + " needs a whole number from " + std::to_string(min) + " to " +
              std::to_string(max) + ", got \"" + text + "\"");
+    return v;
+}
+
+double ParseDegrees(std::string_view flag, const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(v))
+        Fail(std::string(flag) + " needs a number of degrees, got \"" + text + "\"");
     return v;
 }
 
@@ -84,20 +114,34 @@ Options Parse(int argc, char** argv) {
             o.assetsDir = value(a);
         } else if (a == "--seed") {
             o.seed = static_cast<unsigned long long>(ParseNumber(a, value(a), 0, 1LL << 62));
+        } else if (a == "--width") {
+            o.width =
+                static_cast<int>(ParseNumber(a, value(a), 1, Engine::Render::Display::kMaxSize));
+        } else if (a == "--height") {
+            o.height =
+                static_cast<int>(ParseNumber(a, value(a), 1, Engine::Render::Display::kMaxSize));
+        } else if (a == "--out") {
+            o.out = value(a);
+        } else if (a == "--aim") {
+            o.aim = ParseDegrees(a, value(a));
+        } else if (a == "--demo") {
+            o.demo = true;
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (!a.empty() && a[0] != '-' && !commandSeen) {
-            if (a != "run" && a != "sim") Fail("unknown command \"" + std::string(a) + "\"");
+            if (a != "run" && a != "sim" && a != "shot")
+                Fail("unknown command \"" + std::string(a) + "\"");
             o.command = std::string(a);
             commandSeen = true;
         } else {
             Fail("unknown option \"" + std::string(a) + "\"");
         }
     }
+    if (o.command == "shot" && o.out.empty()) Fail("shot needs --out FILE.png");
     return o;
 }
 
-void PrintSummary(const Options& o, long long frames, double seconds) {
+void PrintSummary(const Options& o, bool simulated, long long frames, double seconds) {
     using OFramework::Orrin;
     std::printf("bvb %s: framework %s\n", o.command.c_str(),
                 Orrin::IsInitilized() ? "started" : "not started");
@@ -109,7 +153,12 @@ void PrintSummary(const Options& o, long long frames, double seconds) {
                     gm->IsSystemsInitialized() ? "initialised" : "none yet");
     std::printf("  data folder: %s\n", Engine::Application::persistentDataPath().c_str());
     std::printf("  ran %lld frames, %.2f s of %s time\n", frames, seconds,
-                o.command == "sim" ? "simulated" : "real");
+                simulated ? "simulated" : "real");
+}
+
+/// Until the game has pages of its own, a window shows the demo page.
+void ShowDemoPage() {
+    Engine::Assets::Instantiate("Demo/Prefabs/DemoPage");
 }
 
 }  // namespace
@@ -122,45 +171,74 @@ int main(int argc, char** argv) {
     Engine::Random::Seed(o.seed);
     Engine::Debug::SetStderrEnabled(!o.quiet);
     Engine::Debug::SetLogFile((Engine::Application::persistentDataPath() / "Player.log").string());
+    // Headless runs keep this size; a window sets its own.
+    Engine::Screen::SetSize(o.width, o.height);
 
-    const bool sim = o.command == "sim";
-    const long long frames = o.frames.value_or(sim ? 600 : 120);
+    const bool simulated = o.command == "sim" || o.command == "shot";
     const double step = 1.0 / o.fps;
 
     std::shared_ptr<Engine::IClock> clock;
-    if (sim) {
+    if (simulated) {
         clock = std::make_shared<Engine::ManualClock>();
     } else {
         clock = std::make_shared<Engine::SystemClock>();
     }
-    long long ran = 0;
-    double elapsed = 0;
+    int status = 0;
     {
         Engine::Runtime runtime(clock);
         OFramework::Orrin::Initialize();
+        if (o.demo || o.command != "sim") ShowDemoPage();
 
-        auto next = std::chrono::steady_clock::now();
-        for (; ran < frames; ++ran) {
-            if (sim) {
-                runtime.Step(step);
-            } else {
-                runtime.RunFrame();
-                // Pace to the target rate by sleeping, never by spinning.
-                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(step));
-                auto now = std::chrono::steady_clock::now();
-                if (next > now) {
-                    std::this_thread::sleep_until(next);
+        long long ran = 0;
+        std::string noDisplay;
+        bool headless = true;
+        if (o.command == "run") {
+            Engine::Render::WindowRunOptions window;
+            window.frames = o.frames;
+            auto result = Engine::Render::Display::RunWindowed(runtime, window);
+            headless = !result.opened;
+            ran = result.frames;
+            noDisplay = result.error;
+            if (headless) Engine::Screen::SetSize(o.width, o.height);
+        }
+        if (headless) {
+            const long long frames = o.frames.value_or(o.command == "sim"    ? 600
+                                                       : o.command == "shot" ? 60
+                                                                             : 120);
+            // Headless frames are drawn by nobody; the screen is drawn once, at the end.
+            Engine::Render::NullRenderer renderer;
+            Engine::UI::DrawList scratch;
+            Engine::Render::FramePacer pacer;
+            for (; ran < frames; ++ran) {
+                if (simulated) {
+                    runtime.Step(step);
                 } else {
-                    next = now;
+                    runtime.RunFrame();
                 }
+                Engine::Render::Display::DrawFrame(renderer, scratch);
+                if (!simulated) pacer.Wait();
             }
         }
-        elapsed = runtime.clock().RealtimeSinceStartup();
-        PrintSummary(o, ran, elapsed);
+        PrintSummary(o, simulated, ran, runtime.clock().RealtimeSinceStartup());
+
+        if (o.command == "shot" || (o.command == "run" && headless)) {
+            const std::string file =
+                o.command == "shot"
+                    ? o.out
+                    : (Engine::Application::persistentDataPath() / "screenshot.png").string();
+            if (o.command == "run")
+                std::printf("  no display (%s): ran headless\n", noDisplay.c_str());
+            std::string error;
+            if (Engine::Render::Display::RenderToPng(o.width, o.height, file, error)) {
+                std::printf("  screenshot saved to %s\n", file.c_str());
+            } else {
+                std::fprintf(stderr, "bvb: cannot save the screenshot: %s\n", error.c_str());
+                status = 1;
+            }
+        }
         OFramework::Orrin::Reset();
         Engine::PlayerPrefs::Save();
     }
     Engine::Debug::SetLogFile("");
-    return 0;
+    return status;
 }

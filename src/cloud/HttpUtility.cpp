@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "cloud/VarnelHttpClient.h"
 #include "cloud/detail/CloudJson.h"
-#include "common/Http/EngineHttpClient.h"
 #include "common/Http/HttpClientAbstract.h"
 #include "common/IocContainer.h"
 #include "platform/Debug.h"
@@ -15,7 +15,7 @@ namespace {
 
 struct UtilityState {
     std::vector<std::shared_ptr<Common::IHttpRequestHandler>> httpRequestHandlers;
-    std::shared_ptr<Common::EngineHttpClient> defaultHttpClient;
+    std::shared_ptr<VarnelHttpClient> defaultHttpClient;
     std::shared_ptr<Common::IHttpClient> httpClient;
 };
 
@@ -62,7 +62,7 @@ std::shared_ptr<Common::IHttpClient> HttpUtility::HttpClient() {
         s.httpClient = registered;
         return registered;
     }
-    if (!s.defaultHttpClient) s.defaultHttpClient = std::make_shared<Common::EngineHttpClient>("");
+    if (!s.defaultHttpClient) s.defaultHttpClient = std::make_shared<VarnelHttpClient>("");
     return s.defaultHttpClient;
 }
 

@@ -14,7 +14,7 @@
 ///
 /// The client used is the container's IHttpClient once one is registered (every handler added
 /// here is added to it and made one of its default handlers on first use), else a default
-/// EngineHttpClient. Main thread only.
+/// VarnelHttpClient (the engine transport with limits on the answers). Main thread only.
 
 #include <memory>
 #include <optional>

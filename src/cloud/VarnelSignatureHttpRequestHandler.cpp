@@ -49,26 +49,6 @@ std::string FoldWhitespace(const std::string& value) {
     return out;
 }
 
-/// Escapes what a URL parser would not keep raw (blanks, controls, non-ASCII, a few
-/// delimiters); a '%' already present stays, so "%20" remains "%20".
-std::string EscapeLikeUrlParser(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool escape = c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' ||
-                            c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}';
-        if (escape) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 struct ParsedUrl {
     std::string host;
     std::string path;
@@ -94,9 +74,10 @@ ParsedUrl ParseUrl(const std::string& url) {
     std::string rest = hostEnd == std::string::npos ? std::string() : url.substr(hostEnd);
     if (const auto fragment = rest.find('#'); fragment != std::string::npos) rest.resize(fragment);
     const auto question = rest.find('?');
-    parsed.path = EscapeLikeUrlParser(rest.substr(0, question));
+    parsed.path = VarnelSignatureHttpRequestHandler::EscapeLikeUrlParser(rest.substr(0, question));
     if (question != std::string::npos)
-        parsed.query = EscapeLikeUrlParser(rest.substr(question + 1));
+        parsed.query =
+            VarnelSignatureHttpRequestHandler::EscapeLikeUrlParser(rest.substr(question + 1));
     return parsed;
 }
 
@@ -171,6 +152,11 @@ std::string VarnelSignatureHttpRequestHandler::CanonicalizeHeaderNames(
 
 std::string VarnelSignatureHttpRequestHandler::CanonicalizeHeaders(
     const std::map<std::string, std::string>& headers) {
+    return CanonicalHeaderLines(headers);
+}
+
+std::string VarnelSignatureHttpRequestHandler::CanonicalHeaderLines(
+    const std::map<std::string, std::string>& headers) {
     std::vector<std::pair<std::string, std::string>> lines;
     for (const auto& [name, value] : headers)
         lines.emplace_back(Lower(name), FoldWhitespace(value));
@@ -179,6 +165,29 @@ std::string VarnelSignatureHttpRequestHandler::CanonicalizeHeaders(
     std::string out;
     for (const auto& [name, value] : lines) out += name + ":" + value + "\n";
     return out;
+}
+
+std::string VarnelSignatureHttpRequestHandler::EscapeLikeUrlParser(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool escape = c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' ||
+                            c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}';
+        if (escape) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string VarnelSignatureHttpRequestHandler::BodyHash(std::string_view body) {
+    const auto digest = Engine::Crypto::Sha256(body);
+    return ToHexString({digest.begin(), digest.end()}, true);
 }
 
 std::string VarnelSignatureHttpRequestHandler::CanonicalizeRequest(
@@ -266,8 +275,7 @@ void VarnelSignatureHttpRequestHandler::PrepareRequest(Common::HttpRequest& requ
     signedSet["Host"] = url.host;
 
     if (!request.Body) request.Body = std::string();
-    const auto digest = Engine::Crypto::Sha256(*request.Body);
-    const std::string bodyHash = ToHexString({digest.begin(), digest.end()}, true);
+    const std::string bodyHash = BodyHash(*request.Body);
 
     const std::string canonical = CanonicalizeRequest(
         request.Method, CanonicalResourcePath(url.path), query, CanonicalizeHeaders(signedSet),

@@ -48,8 +48,8 @@ public:
 
     /// Header names sorted case-insensitively, lower-cased, joined with ";".
     static std::string CanonicalizeHeaderNames(const std::map<std::string, std::string>& headers);
-    /// "name:value\n" per header, names lower-cased and sorted, white-space runs in values
-    /// folded to one space and trimmed.
+    /// Lower-case method, path, query, headers (then an empty line), header names and body
+    /// hash, each on a line of its own (no line feed after the hash).
     static std::string CanonicalizeRequest(const std::string& method,
                                            const std::string& resourcePath,
                                            const std::string& query,
@@ -69,7 +69,20 @@ public:
     /// The query without "?", pairs sorted by name; throws on a repeated name.
     static std::string CanonicalQuery(const std::string& query);
 
+    // The pure steps a verifier needs to rebuild the canonical request of a received one.
+
+    /// The default canonical headers: "name:value\n" per header, names lower-cased and sorted,
+    /// white-space runs in values folded to one space and trimmed.
+    static std::string CanonicalHeaderLines(const std::map<std::string, std::string>& headers);
+    /// Escapes what a URL parser would not keep raw (blanks, controls, non-ASCII, a few
+    /// delimiters); '%' stays, so escaped text is left as it is. Applied to the path and the
+    /// query of the URL before they are canonicalised.
+    static std::string EscapeLikeUrlParser(std::string_view text);
+    /// SHA-256 of the body, lower-case hex.
+    static std::string BodyHash(std::string_view body);
+
 protected:
+    /// CanonicalHeaderLines() unless a subclass knows better.
     virtual std::string CanonicalizeHeaders(const std::map<std::string, std::string>& headers);
 
 private:

@@ -202,3 +202,26 @@ TEST_F(VarnelReporterTest, AnUnreadableStoredListCountsAsEmpty) {
     EXPECT_GT(fake->Count(kLogEvent), 0);
     EXPECT_TRUE(WaitingNames().empty());
 }
+
+TEST_F(VarnelReporterTest, TheConfigurationShapesTheEvents) {
+    fake->On(kConfig, Answer(json::parse(R"({"controlDataVersion":2,
+                 "abGroupEvents":[{"name":"rv","value":"A","eventNames":["ad_"]}],
+                 "eventCounters":[{"name":"level_start","countList":[1,2]}],
+                 "assetChangedEvents":[{"assetCode":"coin","eventName":"coin_m","values":[100]}],
+                 "assetEventParameterName":"assets"})")));
+    Init();
+    auto assets = Client()->GetUserAsset();
+    ASSERT_TRUE(assets.IsCompleted());
+    assets.Result()->AddAsset("coin", 150);
+    Log("ad_show");
+    Log("level_start");
+    Settle();
+    auto names = WaitingNames();
+    for (const char* name :
+         {"coin_m_100", "ad_show", "ad_show_rv_A", "level_start", "level_start_1"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    for (const auto& record : Client()->VarnelReporter()->WaitingList()) {
+        if (record.EventName != "ad_show") continue;
+        EXPECT_EQ(json::parse(record.ParametersJson)["assets"], R"([{"code":"coin","value":150}])");
+    }
+}

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "CloudTestSupport.h"
+#include "cloud/VarnelGlobalBehaviour.h"
 #include "cloud/VarnelLogEventReporter.h"
 
 using namespace CloudTest;
@@ -51,6 +52,7 @@ TEST_F(VarnelStartupTest, FirstStartLogsAppStartAndFirstOpenLaterStartsOnlyAppSt
     EXPECT_EQ(fake->Count(kBind), 0) << "a stored account skips the device binding";
     EXPECT_EQ(fake->Count(kLogin), 0) << "the first-login report is sent once per installation";
     EXPECT_TRUE(log.Contains(Engine::LogType::Log, "Varnel init finished (cached)."));
+    EXPECT_EQ(fake->Unsigned(), 0) << "every request carries the signature headers";
 }
 
 TEST_F(VarnelStartupTest, DeviceBindingFailuresRetryInitAfterTenTwentyThirtySeconds) {
@@ -232,4 +234,44 @@ TEST_F(VarnelStartupTest, ClocksFollowTheLocalOffsetAndTheServer) {
     EXPECT_EQ(client->RemoteUtcTimestamp(), kServerTime);
     rt->Step(1.5);
     EXPECT_EQ(client->RemoteUtcTimestamp(), kServerTime + 1500);
+}
+
+namespace {
+
+class Marker : public Engine::Component {};
+
+}  // namespace
+
+TEST_F(VarnelStartupTest, TheTickObjectSkipsTicksWhileAJobWaits) {
+    using Tessik::App::Cloud::VarnelGlobalBehaviour;
+    auto client = Client();
+    auto marker = VarnelGlobalBehaviour::AddComponent<Marker>();
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->gameObject().name(), "VarnelGlobalBehaviour");
+    EXPECT_EQ(marker->gameObject().GetComponent<VarnelGlobalBehaviour>(),
+              VarnelGlobalBehaviour::Instance());
+
+    Engine::TaskCompletionSource<void> network;
+    int waits = 0;
+    int others = 0;
+    client->AddTask(0, 0, 1, [&]() {
+        ++waits;
+        return network.GetTask();
+    });
+    client->AddTask(100, 100, 0, [&]() -> Engine::Task<void> {
+        ++others;
+        return {};
+    });
+    rt->Step(0.02);
+    rt->Step(0.5);
+    EXPECT_EQ(waits, 1);
+    EXPECT_TRUE(VarnelGlobalBehaviour::Instance()->IsInTick());
+    EXPECT_EQ(others, 0) << "held back by the job that waits";
+    network.TrySetResult();
+    EXPECT_EQ(others, 1) << "runs in the same tick, once the wait is over";
+    EXPECT_FALSE(VarnelGlobalBehaviour::Instance()->IsInTick());
+    rt->Step(0.02);
+    EXPECT_EQ(others, 1) << "every 100 ms";
+    rt->Step(0.1);
+    EXPECT_EQ(others, 2);
 }

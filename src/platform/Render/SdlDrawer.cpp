@@ -1,0 +1,134 @@
+#include "platform/Render/SdlDrawer.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "platform/Debug.h"
+
+namespace Engine::Render {
+
+namespace {
+
+// DrawVertex is laid out for SDL_RenderGeometryRaw: positions, colours and texture coordinates
+// are read in place, without a copy per frame.
+static_assert(sizeof(SDL_Color) == 4 &&
+              offsetof(UI::DrawVertex, g) == offsetof(UI::DrawVertex, r) + 1 &&
+              offsetof(UI::DrawVertex, a) == offsetof(UI::DrawVertex, r) + 3);
+
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect out{};
+    if (!SDL_IntersectRect(&a, &b, &out)) out = {a.x, a.y, 0, 0};
+    return out;
+}
+
+}  // namespace
+
+SdlDrawer::SdlDrawer(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+SdlDrawer::~SdlDrawer() {
+    for (auto& [key, entry] : cache_)
+        if (entry.texture) SDL_DestroyTexture(entry.texture);
+}
+
+void SdlDrawer::Draw(const UI::DrawList& list, int x, int y, int w, int h) {
+    const SDL_Rect viewport{x, y, std::max(w, 0), std::max(h, 0)};
+    SDL_RenderSetViewport(renderer_, &viewport);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+
+    // The clear colour is written as it stands, alpha included.
+    const Color c = list.clearColor;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+    SDL_RenderFillRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+    // Some back-ends do not clip scissor rects to the viewport, so every command gets a clip
+    // rect inside it.
+    const SDL_Rect whole{0, 0, viewport.w, viewport.h};
+    for (const auto& cmd : list.commands) {
+        if (cmd.vertices.empty()) continue;
+        SDL_Rect clip = whole;
+        if (cmd.clip) clip = Intersect(whole, SDL_Rect{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH});
+        if (clip.w <= 0 || clip.h <= 0) continue;
+
+        SDL_Texture* texture = nullptr;
+        if (cmd.texture) {
+            texture = TextureFor(cmd.texture);
+            if (!texture) continue;
+        }
+        SDL_RenderSetClipRect(renderer_, &clip);
+        const auto* first = cmd.vertices.data();
+        const auto* bytes = reinterpret_cast<const char*>(first);
+        const int stride = static_cast<int>(sizeof(UI::DrawVertex));
+        const int count = static_cast<int>(cmd.vertices.size());
+        SDL_RenderGeometryRaw(
+            renderer_, texture, &first->x, stride,
+            reinterpret_cast<const SDL_Color*>(bytes + offsetof(UI::DrawVertex, r)), stride,
+            texture ? &first->u : nullptr, texture ? stride : 0, count,
+            cmd.indices.empty() ? nullptr : cmd.indices.data(),
+            static_cast<int>(cmd.indices.size()), static_cast<int>(sizeof(int)));
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderFlush(renderer_);
+    DropDeadTextures();
+}
+
+SDL_Texture* SdlDrawer::TextureFor(const std::shared_ptr<const Texture2D>& texture) {
+    const auto version = static_cast<std::uint64_t>(texture->version());
+    auto [it, added] = cache_.try_emplace(texture.get());
+    Entry& e = it->second;
+    // The address of a texture that died may be taken by a new one.
+    if (!added && e.source.expired()) {
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        e = Entry{};
+        added = true;
+    }
+    if (!added && e.version == version) return e.texture;
+
+    const int w = texture->width(), h = texture->height();
+    e.source = texture;
+    e.version = version;
+    if (w <= 0 || h <= 0) return nullptr;
+    if (e.texture && (e.width != w || e.height != h)) {
+        SDL_DestroyTexture(e.texture);
+        e.texture = nullptr;
+    }
+    if (!e.texture) {
+        e.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!e.texture) {
+            // Kept as a failed entry, so the warning comes once per version, not every frame.
+            Debug::LogWarning("Cannot upload a texture of " + std::to_string(w) + " x " +
+                              std::to_string(h) + " pixels: " + SDL_GetError());
+            return nullptr;
+        }
+        e.width = w;
+        e.height = h;
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+    }
+    SDL_UpdateTexture(e.texture, nullptr, texture->pixels().data(), w * 4);
+    ++uploads_;
+    return e.texture;
+}
+
+void SdlDrawer::DropDeadTextures() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second.source.expired()) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace Engine::Render

@@ -1,0 +1,53 @@
+#pragma once
+/// The drawing routine every SDL-backed renderer shares: a draw list becomes SDL_RenderGeometry
+/// calls on one SDL_Renderer, with the list's textures uploaded once and kept while they live.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/Texture2D.h"
+#include "platform/UI/DrawList.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace Engine::Render {
+
+class SdlDrawer {
+public:
+    /// `renderer` is borrowed and must outlive the drawer.
+    explicit SdlDrawer(SDL_Renderer* renderer);
+    ~SdlDrawer();
+    SdlDrawer(const SdlDrawer&) = delete;
+    SdlDrawer& operator=(const SdlDrawer&) = delete;
+
+    /// Draws `list` into the target rectangle (x, y, w, h) in target pixels, top-left origin:
+    /// fills it with the clear colour, then draws each command clipped to the rectangle and to
+    /// its own clip rect (relative to the rectangle). Does not present.
+    void Draw(const UI::DrawList& list, int x, int y, int w, int h);
+
+    /// Texture uploads so far (a first use or a changed version each count one).
+    int uploadCount() const { return uploads_; }
+    /// Textures held on the renderer; textures that died are dropped after each Draw.
+    int cachedTextureCount() const { return static_cast<int>(cache_.size()); }
+
+private:
+    struct Entry {
+        std::weak_ptr<const Texture2D> source;
+        SDL_Texture* texture = nullptr;
+        std::uint64_t version = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    /// The uploaded texture for `texture`, or null when it cannot be uploaded.
+    SDL_Texture* TextureFor(const std::shared_ptr<const Texture2D>& texture);
+    void DropDeadTextures();
+
+    SDL_Renderer* renderer_;
+    std::unordered_map<const Texture2D*, Entry> cache_;
+    int uploads_ = 0;
+};
+
+}  // namespace Engine::Render

@@ -1,0 +1,84 @@
+#include "platform/Render/WindowRenderer.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/Application.h"
+#include "platform/Render/SdlDrawer.h"
+
+namespace Engine::Render {
+
+std::unique_ptr<WindowRenderer> WindowRenderer::Open(std::string& error) {
+    std::unique_ptr<WindowRenderer> w(new WindowRenderer());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no video: ") + SDL_GetError();
+        return nullptr;
+    }
+    w->videoStarted_ = true;
+    // SDL falls back to drivers that show nothing when there is no display.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        error = "the " + driver + " video driver shows nothing";
+        return nullptr;
+    }
+
+    int height = 1280;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
+        height = std::min(height, usable.h * 9 / 10);
+    height = std::max(height, 160);
+    const int width = height * 9 / 16;
+
+    w->window_ = SDL_CreateWindow(Application::productName().c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+    w->accelerated_ = w->renderer_ != nullptr;
+    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer_) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    w->drawer_ = std::make_unique<SdlDrawer>(w->renderer_);
+    w->UpdateLayout();
+    return w;
+}
+
+WindowRenderer::~WindowRenderer() {
+    drawer_.reset();  // its textures belong to the renderer
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+const WindowLayout& WindowRenderer::UpdateLayout() {
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetRendererOutputSize(renderer_, &dw, &dh) != 0) {
+        dw = ww;
+        dh = wh;
+    }
+    layout_ = WindowLayout::Fit(ww, wh, dw, dh);
+    return layout_;
+}
+
+unsigned WindowRenderer::windowId() const {
+    return SDL_GetWindowID(window_);
+}
+
+void WindowRenderer::Render(const UI::DrawList& list) {
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    drawer_->Draw(list, layout_.boxX, layout_.boxY, layout_.boxW, layout_.boxH);
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace Engine::Render

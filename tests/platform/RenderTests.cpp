@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Render/Display.h"
+#include "platform/Render/NullRenderer.h"
+#include "platform/Render/OffscreenRenderer.h"
+#include "platform/Texture2D.h"
+#include "platform/UI/Screen.h"
+#include "support/TestSupport.h"
+
+using namespace Engine;
+using Engine::Render::OffscreenRenderer;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A quad in target pixels (top-left origin), untextured unless `texture` is given.
+UI::DrawCommand Quad(float x, float y, float w, float h, Color color,
+                     std::shared_ptr<const Texture2D> texture = nullptr) {
+    auto byte = [](float v) { return static_cast<std::uint8_t>(v * 255.0f + 0.5f); };
+    const std::uint8_t r = byte(color.r), g = byte(color.g), b = byte(color.b), a = byte(color.a);
+    UI::DrawCommand c;
+    c.texture = std::move(texture);
+    c.vertices = {{x, y, r, g, b, a, 0, 0},
+                  {x + w, y, r, g, b, a, 1, 0},
+                  {x + w, y + h, r, g, b, a, 1, 1},
+                  {x, y + h, r, g, b, a, 0, 1}};
+    c.indices = {0, 1, 2, 0, 2, 3};
+    return c;
+}
+
+std::shared_ptr<Texture2D> Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {r, g, b, 255});
+    return std::make_shared<Texture2D>(w, h, std::move(px));
+}
+
+void ExpectColor(Color actual, Color expected, float tolerance = 2.5f / 255.0f) {
+    EXPECT_NEAR(actual.r, expected.r, tolerance);
+    EXPECT_NEAR(actual.g, expected.g, tolerance);
+    EXPECT_NEAR(actual.b, expected.b, tolerance);
+    EXPECT_NEAR(actual.a, expected.a, tolerance);
+}
+
+class RenderTest : public TestSupport::QuietLogTest {
+protected:
+    OffscreenRenderer target{64, 48};
+    UI::DrawList list;
+    const Color clearColor = Color::FromBytes(10, 20, 30);
+
+    void SetUp() override {
+        QuietLogTest::SetUp();
+        list.clearColor = clearColor;
+    }
+};
+
+// ---------------------------------------------------------------- drawing
+
+TEST_F(RenderTest, ClearsThenDrawsQuadsInOrder) {
+    list.commands.push_back(Quad(10, 10, 20, 20, Color::red()));
+    list.commands.push_back(Quad(20, 20, 20, 20, Color::blue()));
+    target.Render(list);
+
+    ExpectColor(target.ReadPixel(12, 12), Color::red());
+    ExpectColor(target.ReadPixel(25, 25), Color::blue());  // the later quad is on top
+    ExpectColor(target.ReadPixel(38, 38), Color::blue());
+    ExpectColor(target.ReadPixel(5, 5), clearColor);
+    ExpectColor(target.ReadPixel(63, 47), clearColor);
+    EXPECT_EQ(target.ReadPixel(64, 0), Color::clear());
+    EXPECT_EQ(target.ReadPixel(0, -1), Color::clear());
+
+    // The next frame starts from the clear colour again.
+    list.commands.clear();
+    target.Render(list);
+    ExpectColor(target.ReadPixel(12, 12), clearColor);
+}
+
+TEST_F(RenderTest, TexturesAreSampledAndTintedByVertexColour) {
+    // 2 × 1: a red texel on the left, a green one on the right.
+    auto texture = std::make_shared<Texture2D>(
+        2, 1, std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
+    list.commands.push_back(Quad(0, 0, 32, 16, Color::white(), texture));
+    list.commands.push_back(Quad(0, 20, 32, 16, Color(1, 1, 1, 1) * Color(0.5f, 0.5f, 0.5f, 1),
+                                 Solid(1, 1, 255, 255, 255)));
+    target.Render(list);
+
+    ExpectColor(target.ReadPixel(4, 8), Color::red());
+    ExpectColor(target.ReadPixel(28, 8), Color::green());
+    ExpectColor(target.ReadPixel(16, 28), Color::FromBytes(128, 128, 128), 3.0f / 255.0f);
+}
+
+TEST_F(RenderTest, ClipRectsLimitTheirCommandOnly) {
+    struct Case {
+        const char* name;
+        int x, y, w, h;
+        int insideX, insideY;  // -1: nothing drawn
+        int outsideX, outsideY;
+    };
+    const Case cases[] = {
+        {"inner rect", 10, 8, 20, 10, 15, 12, 35, 12},
+        {"reaching past the target", 50, 40, 40, 40, 60, 45, 45, 45},
+        {"empty", 10, 10, 0, 10, -1, -1, 12, 12},
+        {"outside the target", 70, 0, 10, 10, -1, -1, 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.commands.clear();
+        auto clipped = Quad(0, 0, 64, 48, Color::red());
+        clipped.clip = true;
+        clipped.clipX = c.x;
+        clipped.clipY = c.y;
+        clipped.clipW = c.w;
+        clipped.clipH = c.h;
+        list.commands.push_back(clipped);
+        list.commands.push_back(Quad(0, 40, 8, 8, Color::green()));  // unclipped, after it
+        target.Render(list);
+
+        if (c.insideX >= 0) ExpectColor(target.ReadPixel(c.insideX, c.insideY), Color::red());
+        ExpectColor(target.ReadPixel(c.outsideX, c.outsideY), clearColor);
+        ExpectColor(target.ReadPixel(4, 44), Color::green());
+    }
+}
+
+TEST_F(RenderTest, AlphaBlendsOverWhatIsBelow) {
+    list.clearColor = Color::black();
+    list.commands.push_back(Quad(0, 0, 32, 48, Color::red()));
+    list.commands.push_back(Quad(0, 0, 64, 48, Color(1, 1, 1, 0.5f)));
+    auto halfTexture = std::make_shared<Texture2D>(1, 1, std::vector<std::uint8_t>{0, 0, 255, 128});
+    list.commands.push_back(Quad(0, 40, 64, 8, Color::white(), halfTexture));
+    target.Render(list);
+
+    const float tol = 3.0f / 255.0f;
+    ExpectColor(target.ReadPixel(8, 8), Color::FromBytes(255, 128, 128), tol);   // over red
+    ExpectColor(target.ReadPixel(48, 8), Color::FromBytes(128, 128, 128), tol);  // over black
+    const Color blended = target.ReadPixel(48, 44);
+    EXPECT_NEAR(blended.b, (128 + 0.5f * 127) / 255.0f, tol);  // half blue over the grey
+    EXPECT_NEAR(blended.r, 64 / 255.0f, tol);
+}
+
+TEST_F(RenderTest, SavedPngHoldsTheFrame) {
+    list.commands.push_back(Quad(0, 0, 32, 48, Color::red()));
+    target.Render(list);
+    const fs::path file =
+        fs::temp_directory_path() / ("bvb-render-" + std::to_string(::getpid()) + ".png");
+    std::string error;
+    ASSERT_TRUE(target.SavePng(file.string(), error)) << error;
+
+    auto loaded = Texture2D::LoadPng(file, error);
+    fs::remove(file);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->width(), 64);
+    EXPECT_EQ(loaded->height(), 48);
+    ExpectColor(loaded->GetPixel(4, 40), Color::red());
+    ExpectColor(loaded->GetPixel(60, 4), clearColor);
+
+    EXPECT_FALSE(target.SavePng((file / "nowhere" / "x.png").string(), error));
+    EXPECT_NE(error.find("nowhere"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- texture cache
+
+TEST_F(RenderTest, TexturesUploadOnceUntilTheirVersionChanges) {
+    auto texture = Solid(4, 4, 255, 0, 0);
+    list.commands.push_back(Quad(0, 0, 16, 16, Color::white(), texture));
+    list.commands.push_back(Quad(20, 0, 16, 16, Color::white(), texture));
+    target.Render(list);
+    target.Render(list);
+    EXPECT_EQ(target.uploadCount(), 1);
+    EXPECT_EQ(target.cachedTextureCount(), 1);
+
+    std::vector<std::uint8_t> green;
+    for (int i = 0; i < 16; ++i) green.insert(green.end(), {0, 255, 0, 255});
+    texture->SetPixels(4, 4, green);
+    target.Render(list);
+    EXPECT_EQ(target.uploadCount(), 2);
+    ExpectColor(target.ReadPixel(8, 8), Color::green());
+    target.Render(list);
+    EXPECT_EQ(target.uploadCount(), 2);
+
+    // A new size replaces the uploaded texture.
+    texture->SetPixels(1, 1, {0, 0, 255, 255});
+    target.Render(list);
+    EXPECT_EQ(target.uploadCount(), 3);
+    ExpectColor(target.ReadPixel(28, 8), Color::blue());
+}
+
+TEST_F(RenderTest, DeadTexturesLeaveTheCache) {
+    auto kept = Solid(2, 2, 0, 0, 255);
+    auto dropped = Solid(2, 2, 255, 0, 0);
+    list.commands.push_back(Quad(0, 0, 8, 8, Color::white(), kept));
+    list.commands.push_back(Quad(10, 0, 8, 8, Color::white(), dropped));
+    target.Render(list);
+    EXPECT_EQ(target.cachedTextureCount(), 2);
+
+    list.commands.pop_back();
+    dropped.reset();
+    target.Render(list);
+    EXPECT_EQ(target.cachedTextureCount(), 1);
+
+    // A new texture, even one at the dead one's address, uploads as new.
+    auto fresh = Solid(2, 2, 0, 255, 0);
+    list.commands.push_back(Quad(10, 0, 8, 8, Color::white(), fresh));
+    target.Render(list);
+    EXPECT_EQ(target.uploadCount(), 3);
+    ExpectColor(target.ReadPixel(14, 4), Color::green());
+}
+
+TEST_F(RenderTest, EmptyTexturesAndCommandsDrawNothing) {
+    list.commands.push_back(Quad(0, 0, 64, 48, Color::white(), Solid(0, 0, 0, 0, 0)));
+    list.commands.push_back(UI::DrawCommand{});
+    target.Render(list);
+    ExpectColor(target.ReadPixel(30, 30), clearColor);
+    EXPECT_EQ(target.uploadCount(), 0);
+}
+
+// ---------------------------------------------------------------- null renderer and helpers
+
+TEST(NullRendererTest, IgnoresListsAndIsNeverFedOne) {
+    Render::NullRenderer null;
+    EXPECT_FALSE(null.drawsFrames());
+    // The frame helper does not even build a list for it: the scratch list stays as it was.
+    UI::DrawList scratch;
+    scratch.commands.push_back(Quad(0, 0, 1, 1, Color::red()));
+    Render::Display::DrawFrame(null, scratch);
+    EXPECT_EQ(scratch.commands.size(), 1u);
+    null.Render(scratch);
+}
+
+TEST(RenderToPngTest, RefusesBadSizesAndPaths) {
+    std::string error;
+    EXPECT_FALSE(Render::Display::RenderToPng(0, 10, "x.png", error));
+    EXPECT_NE(error.find("size"), std::string::npos);
+    EXPECT_FALSE(Render::Display::RenderToPng(10, Render::Display::kMaxSize + 1, "x.png", error));
+    error.clear();
+    EXPECT_FALSE(Render::Display::RenderToPng(8, 8, "/nonexistent-dir/x.png", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Screen::width(), 8);  // the screen takes the picture's size
+    Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+}
+
+}  // namespace
