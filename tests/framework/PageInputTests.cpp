@@ -38,8 +38,13 @@ TEST_F(PageInputTest, APopupTakesTheClickMeantForTheButtonOfThePageBelow) {
     Write("Tests/FullPage.prefab.json", R"({
         "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
         "components": [{"type": "OFramework.Page.PageBase"}],
-        "children": [{"name": "PlayButton", "rect": {"anchoredPosition": [0, -400], "sizeDelta": [300, 100]},
-                      "components": [{"type": "Engine.UI.Image"}, {"type": "Engine.UI.Button"}]}]})");
+        "children": [
+            {"name": "PlayButton", "rect": {"anchoredPosition": [0, -400], "sizeDelta": [300, 100]},
+             "components": [{"type": "Engine.UI.Image"}, {"type": "Engine.UI.Button"}]},
+            {"name": "PopupButton", "rect": {"anchoredPosition": [0, 400], "sizeDelta": [300, 100]},
+             "components": [{"type": "Engine.UI.Image"}, {"type": "Engine.UI.Button"},
+                            {"type": "OFramework.Page.PageOpenButton",
+                             "fields": {"pagePath": "Demo/Prefabs/DemoPopup"}}]}]})");
     auto task = pm->OpenPageAsync("Tests/FullPage");
     for (int i = 0; i < 5 && !task.IsCompleted(); ++i) Frame();
     ASSERT_FALSE(task.IsFaulted()) << FirstError();
@@ -55,11 +60,11 @@ TEST_F(PageInputTest, APopupTakesTheClickMeantForTheButtonOfThePageBelow) {
     Click(onButton);
     EXPECT_EQ(clicks, 1);
 
-    auto open = pm->OpenPageAsync("Demo/Prefabs/DemoPopup");
-    for (int i = 0; i < 5 && !open.IsCompleted(); ++i) Frame();
-    ASSERT_FALSE(open.IsFaulted()) << FirstError();
-    auto popup = open.Result();
-    ASSERT_NE(popup, nullptr);
+    Click(Vector2(360, 1040));  // the button that opens the popup
+    for (int i = 0; i < 5 && !pm->FindPage("Demo/Prefabs/DemoPopup"); ++i) Frame();
+    auto popup = pm->FindPage("Demo/Prefabs/DemoPopup");
+    ASSERT_NE(popup, nullptr) << FirstError();
+    EXPECT_EQ(popup->transform().parent(), &CanvasOf(OFramework::Page::E_PageLayer::Popup));
     EXPECT_EQ(TopHitName(onButton), "Blocker");
     Click(onButton);
     EXPECT_EQ(clicks, 1);

@@ -7,6 +7,7 @@
 #include "framework/PDebug.h"
 #include "framework/Page/PageCloseButton.h"
 #include "framework/Page/PageManager.h"
+#include "framework/Page/PageOpenButton.h"
 #include "framework/SettingsBase.h"
 #include "platform/Debug.h"
 #include "platform/GameObject.h"
@@ -151,6 +152,7 @@ void RegisterPageComponents() {
         {{"Default", 0}, {"Window", 1}, {"Popup", 2}, {"Top", 3}, {"Hidden", 4}});
     Engine::ComponentRegistry::Register<PageBase>(std::string(PageBase::TypeName));
     Engine::ComponentRegistry::Register<PageCloseButton>(std::string(PageCloseButton::TypeName));
+    Engine::ComponentRegistry::Register<PageOpenButton>(std::string(PageOpenButton::TypeName));
 }
 
 }  // namespace OFramework::Page

@@ -159,7 +159,8 @@ private:
 };
 
 /// Registers the page component types ("OFramework.Page.PageBase",
-/// "OFramework.Page.PageCloseButton") and the layer names for templates. Safe to call again.
+/// "OFramework.Page.PageCloseButton", "OFramework.Page.PageOpenButton") and the layer names for
+/// templates. Safe to call again.
 void RegisterPageComponents();
 
 }  // namespace OFramework::Page
