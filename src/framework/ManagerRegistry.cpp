@@ -3,6 +3,7 @@
 #include "framework/Audio/AudioManager.h"
 #include "framework/Event/EventManager.h"
 #include "framework/GameSystem/GameManager.h"
+#include "framework/Page/PageManager.h"
 #include "framework/Res/AAResManager.h"
 #include "framework/Res/NetResManager.h"
 #include "framework/Timers/TimerManager.h"
@@ -30,6 +31,7 @@ void RegisterFrameworkManagers(ManagerRegistry& registry) {
     registry.Register<Res::AAResManager>();
     registry.Register<Res::NetResManager>();
     registry.Register<Audio::AudioManager>();
+    registry.Register<Page::PageManager>();
 }
 
 }  // namespace OFramework

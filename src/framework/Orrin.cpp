@@ -157,3 +157,13 @@ Audio::AudioManager& Orrin::AudioRef() {
 }
 
 }  // namespace OFramework
+
+namespace OFramework {
+
+Page::PageManager& Orrin::Pages() {
+    auto* m = PageMgr();
+    if (!m) throw Engine::NullReferenceException("OFramework.Page.PageManager is not created");
+    return *m;
+}
+
+}  // namespace OFramework

@@ -19,6 +19,7 @@
 #include "framework/IManager.h"
 #include "framework/ManagerRegistry.h"
 #include "framework/OrrinSettings.h"
+#include "framework/Page/PageManager.h"
 #include "framework/Res/NetResManager.h"
 #include "framework/Res/ResManagerBase.h"
 #include "framework/SettingsBase.h"
@@ -315,6 +316,92 @@ public:
     static auto* CfgMgr() {
         return F::Manager();
     }
+
+    // ---- Pages -----------------------------------------------------------------------------
+    // Pages are opened by page path (the template's resource path); a page parent of null opens
+    // a top-level page on its layer's canvas.
+public:
+    using PagePtr = Page::PageManager::PagePtr;
+
+    static Page::PageManager* PageMgr() { return Page::PageManager::Instance(); }
+    static std::shared_ptr<Engine::EventSystems::EventSystem> UIEventSystem() {
+        return Pages().UIEventSystem();
+    }
+    static std::shared_ptr<Engine::Camera> UICamera() { return Pages().UICamera(); }
+
+    static Engine::Task<PagePtr> OpenPageAsync(std::string pagePath, Objects objects = {}) {
+        return Pages().OpenPageAsync(std::move(pagePath), std::move(objects));
+    }
+    template <class T>
+    static Engine::Task<std::shared_ptr<T>> OpenPageAsync(std::string pagePath,
+                                                          Objects objects = {}) {
+        return Pages().template OpenPageAsync<T>(std::move(pagePath), std::move(objects));
+    }
+    static Engine::Task<PagePtr> OpenChildPageAsync(std::string pagePath,
+                                                    Engine::Transform* pageParent,
+                                                    Objects objects = {}) {
+        return Pages().OpenChildPageAsync(std::move(pagePath), pageParent, std::move(objects));
+    }
+    template <class T>
+    static Engine::Task<std::shared_ptr<T>> OpenChildPageAsync(std::string pagePath,
+                                                               Engine::Transform* pageParent,
+                                                               Objects objects = {}) {
+        return Pages().template OpenChildPageAsync<T>(std::move(pagePath), pageParent,
+                                                      std::move(objects));
+    }
+    static void OpenPageAsyncForget(std::string pagePath, Objects objects = {}) {
+        Pages().OpenPageAsyncForget(std::move(pagePath), std::move(objects));
+    }
+    static void OpenChildPageAsyncForget(std::string pagePath, Engine::Transform* pageParent,
+                                         Objects objects = {}) {
+        Pages().OpeChildPageAsyncForget(std::move(pagePath), pageParent, std::move(objects));
+    }
+    static PagePtr OpenPageSync(const std::string& pagePath, const Objects& objects = {}) {
+        return Pages().OpenPageSync(pagePath, objects);
+    }
+    static PagePtr OpenPageSync(const std::shared_ptr<Engine::Prefab>& pageTemplate,
+                                const Objects& objects = {}) {
+        return Pages().OpenPageSync(pageTemplate, objects);
+    }
+    template <class T>
+    static std::shared_ptr<T> OpenPageSync(const std::string& pagePath,
+                                           const Objects& objects = {}) {
+        return Pages().template OpenPageSync<T>(pagePath, objects);
+    }
+    template <class T>
+    static std::shared_ptr<T> OpenPageSync(const std::shared_ptr<Engine::Prefab>& pageTemplate,
+                                           const Objects& objects = {}) {
+        return Pages().template OpenPageSync<T>(pageTemplate, objects);
+    }
+    static PagePtr OpenChildPageSync(const std::string& pagePath,
+                                     Engine::Transform* pageParent = nullptr,
+                                     const Objects& objects = {}) {
+        return Pages().OpenChildPageSync(pagePath, pageParent, objects);
+    }
+    static PagePtr OpenChildPageSync(const std::shared_ptr<Engine::Prefab>& pageTemplate,
+                                     Engine::Transform* pageParent = nullptr,
+                                     const Objects& objects = {}) {
+        return Pages().OpenChildPageSync(pageTemplate, pageParent, objects);
+    }
+    template <class T>
+    static std::shared_ptr<T> OpenChildPageSync(const std::string& pagePath,
+                                                Engine::Transform* pageParent = nullptr,
+                                                const Objects& objects = {}) {
+        return Pages().template OpenChildPageSync<T>(pagePath, pageParent, objects);
+    }
+    template <class T>
+    static std::shared_ptr<T> OpenChildPageSync(const std::shared_ptr<Engine::Prefab>& pageTemplate,
+                                                Engine::Transform* pageParent = nullptr,
+                                                const Objects& objects = {}) {
+        return Pages().template OpenChildPageSync<T>(pageTemplate, pageParent, objects);
+    }
+    static PagePtr FindPage(std::string_view name) { return Pages().FindPage(name); }
+    static std::shared_ptr<Engine::UI::Canvas> GetCanvas(Page::E_PageLayer uiLayer) {
+        return Pages().GetCanvas(uiLayer);
+    }
+
+private:
+    static Page::PageManager& Pages();
 };
 
 }  // namespace OFramework
