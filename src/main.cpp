@@ -3,6 +3,7 @@
 // a simulated run that ends with a picture of the screen.
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "analytics/ILogEventReporter.h"
+#include "analytics/LogEventReporter.h"
+#include "cloud/Varnel.h"
+#include "cloud/VarnelSettings.h"
 #include "config/CfgManager.h"
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
@@ -25,6 +30,7 @@
 #include "platform/Runtime.h"
 #include "platform/UI/EventSystem.h"
 #include "platform/UI/Screen.h"
+#include "platform/WebRequest.h"
 
 namespace {
 
@@ -52,6 +58,9 @@ Options:
   --demo          show the demo page (run and shot show it until the game has pages of its own)
   --quiet         no engine log on standard error
   --help          this text
+
+Cloud backend (the client starts when a URL is given here or in BVB_CLOUD_URL; sim then prints
+one "analytics" line per event as it is logged):
 )";
 
 struct Options {
@@ -67,10 +76,18 @@ struct Options {
     std::optional<double> aim;
     bool demo = false;
     bool quiet = false;
+    bool cloud = false;
+    std::vector<std::string> cloudArgs;
 };
 
+void PrintUsage(std::FILE* to) {
+    std::fputs(kUsage, to);
+    std::fputs(Tessik::App::Cloud::VarnelSettings::kUsage, to);
+}
+
 [[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "bvb: %s\n\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "bvb: %s\n\n", message.c_str());
+    PrintUsage(stderr);
     std::exit(2);
 }
 
@@ -96,6 +113,23 @@ double ParseDegrees(std::string_view flag, const char* text) {
 Options Parse(int argc, char** argv) {
     Options o;
     bool commandSeen = false;
+    // The cloud options belong to the cloud client's settings; the rest are ours.
+    // They are checked here and applied once the assets folder (which holds the shipped cloud
+    // settings) is known.
+    o.cloudArgs.assign(argv + 1, argv + argc);
+    std::vector<std::string> rest;
+    Tessik::App::Cloud::VarnelSettings given;
+    try {
+        rest = given.ApplyArguments(o.cloudArgs);
+    } catch (const std::invalid_argument& e) {
+        Fail(e.what());
+    }
+    const char* envUrl = std::getenv("BVB_CLOUD_URL");
+    const bool cloudRequested = !given.Url.empty() || (envUrl && *envUrl);
+    std::vector<char*> ours{argv[0]};
+    for (auto& r : rest) ours.push_back(r.data());
+    argc = static_cast<int>(ours.size());
+    argv = ours.data();
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         auto value = [&](std::string_view flag) -> const char* {
@@ -103,7 +137,7 @@ Options Parse(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            PrintUsage(stdout);
             std::exit(0);
         } else if (a == "--frames") {
             o.frames = ParseNumber(a, value(a), 0, 1'000'000'000);
@@ -139,6 +173,7 @@ Options Parse(int argc, char** argv) {
         }
     }
     if (o.command == "shot" && o.out.empty()) Fail("shot needs --out FILE.png");
+    o.cloud = cloudRequested;
     return o;
 }
 
@@ -157,6 +192,32 @@ void PrintSummary(const Options& o, bool simulated, long long frames, double sec
                 simulated ? "simulated" : "real");
 }
 
+/// Prints every analytics event as one JSON line as it is logged (sim with a cloud backend).
+class AnalyticsLinePrinter final : public Tessik::App::LogEvents::ILogEventReporter {
+public:
+    std::string Name() const override { return "bvb-sim-lines"; }
+    Engine::Task<void> Initialize(std::vector<std::string>, Tessik::App::LogEvents::StringMap,
+                                  Tessik::App::LogEvents::StringMap) override {
+        return Engine::Task<void>::CompletedTask();
+    }
+    void ChangeEnabledEventNames(std::vector<std::string>) override {}
+    void ChangeEventNameMap(Tessik::App::LogEvents::StringMap) override {}
+    void ChangeEventParameterNameMap(Tessik::App::LogEvents::StringMap) override {}
+    void AddCommonEventParameter(std::string, std::string) override {}
+    Engine::Task<void> LogEvent(std::string name,
+                                Tessik::App::LogEvents::ParameterSet parameters) override {
+        nlohmann::ordered_json line;
+        line["event"] = "analytics";
+        line["name"] = name;
+        nlohmann::json params = nlohmann::json::object();
+        if (parameters) params = *parameters;
+        line["parameters"] = params;
+        std::printf("%s\n", line.dump().c_str());
+        std::fflush(stdout);
+        return Engine::Task<void>::CompletedTask();
+    }
+};
+
 /// Until the game has pages of its own, a window shows the demo page.
 void ShowDemoPage() {
     Engine::Assets::Instantiate("Demo/Prefabs/DemoPage");
@@ -168,6 +229,7 @@ int main(int argc, char** argv) {
     Options o = Parse(argc, argv);
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
     if (!o.assetsDir.empty()) Engine::Application::SetAssetsPath(o.assetsDir);
+    if (o.cloud) Tessik::App::Cloud::VarnelSettings::Current().ApplyArguments(o.cloudArgs);
     Engine::Application::SetTargetFrameRate(o.fps);
     Engine::Random::Seed(o.seed);
     Engine::Debug::SetStderrEnabled(!o.quiet);
@@ -180,7 +242,10 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<Engine::IClock> clock;
     if (simulated) {
-        clock = std::make_shared<Engine::ManualClock>();
+        // A simulated run starts on a fixed date, so its daily resets repeat; with a cloud
+        // backend it starts now, because the backend refuses requests signed far from its clock.
+        clock = o.cloud ? std::make_shared<Engine::ManualClock>(std::chrono::system_clock::now())
+                        : std::make_shared<Engine::ManualClock>();
     } else {
         clock = std::make_shared<Engine::SystemClock>();
     }
@@ -190,6 +255,12 @@ int main(int argc, char** argv) {
         OFramework::Cfg::RegisterConfigManagers();
         OFramework::Orrin::Initialize();
         if (o.demo || o.command != "sim") ShowDemoPage();
+        if (o.cloud) {
+            if (o.command == "sim")
+                Tessik::App::LogEvents::LogEventReporter::AddEventReporter(
+                    std::make_shared<AnalyticsLinePrinter>());
+            Tessik::App::Cloud::Varnel::Application()->InitWithSettings(std::nullopt).Forget();
+        }
 
         long long ran = 0;
         std::string noDisplay;
@@ -213,6 +284,8 @@ int main(int argc, char** argv) {
             Engine::Render::FramePacer pacer;
             for (; ran < frames; ++ran) {
                 if (simulated) {
+                    // Answers from the backend arrive in real time; give them a moment.
+                    if (o.cloud) Engine::WebRequest::WaitForNetwork(2);
                     runtime.Step(step);
                 } else {
                     runtime.RunFrame();
