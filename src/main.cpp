@@ -218,8 +218,11 @@ public:
     }
 };
 
-/// Until the game has pages of its own, a window shows the demo page.
+/// Until the game has pages of its own, a window shows the demo page; its button needs an event
+/// system to answer the pointer.
 void ShowDemoPage() {
+    if (!Engine::EventSystems::EventSystem::current())
+        Engine::Assets::Instantiate("Demo/Prefabs/DemoEventSystem");
     Engine::Assets::Instantiate("Demo/Prefabs/DemoPage");
 }
 

@@ -7,12 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/Assets.h"
+#include "platform/EngineComponents.h"
 #include "platform/GameObject.h"
 #include "platform/Render/Display.h"
 #include "platform/Runtime.h"
 #include "platform/Texture2D.h"
+#include "platform/UI/Button.h"
 #include "platform/UI/Canvas.h"
 #include "platform/UI/Image.h"
+#include "platform/UI/Input.h"
 #include "platform/UI/RectTransform.h"
 #include "platform/UI/Screen.h"
 #include "platform/UI/Text.h"
@@ -79,6 +83,32 @@ TEST_F(RenderCanvasTest, PanelAndTextReachThePng) {
         for (int x = 55; x < 145; ++x)
             if (!(png->GetPixel(x, y) == Color::red())) ++textPixels;
     EXPECT_GT(textPixels, 20);
+}
+
+TEST_F(RenderCanvasTest, DemoPageButtonAnswersThePointer) {
+    RegisterEngineComponents();
+    auto events = Assets::Instantiate("Demo/Prefabs/DemoEventSystem");
+    auto page = Assets::Instantiate("Demo/Prefabs/DemoPage");
+    ASSERT_TRUE(events);
+    ASSERT_TRUE(page);
+    auto* buttonObject = page->transform().Find("Panel/Button");
+    ASSERT_TRUE(buttonObject);
+    auto button = buttonObject->gameObject().GetComponent<UI::Button>();
+    ASSERT_TRUE(button);
+    int clicks = 0;
+    button->onClick().AddListener([&clicks] { ++clicks; });
+    rt.Step(1.0 / 60.0);
+
+    // At 720 x 1280 the button is 420 x 120 layout units centred 240 below the middle.
+    auto tap = [this](Vector2 at) {
+        Input::PushPointer({-1, PointerSample::Phase::Down, at});
+        Input::PushPointer({-1, PointerSample::Phase::Up, at});
+        rt.Step(1.0 / 60.0);
+    };
+    tap({360, 400});
+    EXPECT_EQ(clicks, 1);
+    tap({360, 1000});  // the title
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
