@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/CfgManager.h"
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
 #include "platform/Application.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         Engine::Runtime runtime(clock);
+        OFramework::Cfg::RegisterConfigManagers();
         OFramework::Orrin::Initialize();
         if (o.demo || o.command != "sim") ShowDemoPage();
 

@@ -5,6 +5,7 @@
 #include "platform/ClipAnimation.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Physics/PhysicsComponents.h"
+#include "platform/UI/InputComponents.h"
 #include "platform/UI/UIComponents.h"
 
 namespace Engine {
@@ -12,7 +13,7 @@ namespace Engine {
 void RegisterEngineComponents() {
     UI::RegisterUIComponents();
     RegisterPhysicsComponents();
-    // RegisterUIInputComponents();
+    RegisterUIInputComponents();
     if (ComponentRegistry::Find<AudioSource>() && ComponentRegistry::Find<SkeletonAnimation>() &&
         ComponentRegistry::Find<LegacyAnimation>())
         return;

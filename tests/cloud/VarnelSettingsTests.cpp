@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -34,7 +35,15 @@ TEST_F(VarnelSettingsTest, TheShippedRecordPointsAtTheLocalBackend) {
     EXPECT_EQ(s.BaseUrl(), "http://127.0.0.1:8787/");
     EXPECT_TRUE(s.IsSandbox);
     EXPECT_EQ(s.AppId.size(), 19u);
-    EXPECT_EQ(s.AppKey.size(), 35u);
+    ASSERT_EQ(s.AppKey.size(), 35u);
+    for (std::size_t i = 0; i < s.AppKey.size(); ++i) {
+        const char c = s.AppKey[i];
+        if (i % 9 == 8) {
+            EXPECT_EQ(c, '-') << i;
+        } else {
+            EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c))) << i;
+        }
+    }
     EXPECT_TRUE(VarnelSettings::IsValidKeyPrefix(s.KeyPrefix));
 }
 

@@ -1,10 +1,12 @@
-// The framework as the program starts it: the shipped settings, every manager, and the managers
-// reaching each other (sounds through the resource manager from the generated assets).
+// The framework as the program starts it (with the table layer's manager, as bvb does): the shipped
+// settings, every manager, and the managers reaching each other (sounds through the resource
+// manager from the generated assets).
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "config/CfgManager.h"
 #include "framework/Orrin.h"
 #include "platform/Audio.h"
 #include "platform/AudioSource.h"
@@ -23,6 +25,8 @@ protected:
         backend = std::make_shared<Engine::SilentAudioBackend>();
         Engine::Audio::SetBackend(backend);
         Orrin::Reset();
+        // The program registers the table layer's manager the same way before starting.
+        OFramework::Cfg::RegisterConfigManagers();
         Orrin::Initialize();
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/CfgManager.h"
 #include "framework/ManagerBase.h"
 #include "framework/ManagerRegistry.h"
 #include "framework/Orrin.h"
@@ -446,6 +447,7 @@ TEST_F(OrrinTest, SettingsIsCachedUntilReset) {
 
 TEST(ShippedSettingsTest, EveryShippedManagerNameIsACreatableManager) {
     Engine::Resources::ClearCache();
+    OFramework::Cfg::RegisterConfigManagers();
     auto settings = Orrin::GetSettings<OrrinSettings>();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->SettingsName(), "主要设置");
