@@ -76,6 +76,7 @@ TEST_F(PageInputTest, APopupTakesTheClickMeantForTheButtonOfThePageBelow) {
     Frame();
     Click(onButton);
     EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(FirstError(), "");
 }
 
 }  // namespace

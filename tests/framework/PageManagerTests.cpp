@@ -246,6 +246,21 @@ TEST_F(PageManagerTest, UnloadingASceneClosesPagesExceptThoseThatAskToStay) {
     EXPECT_EQ(Journal(), (Strings{"close UI/Goes", "close UI/Goes"}));
     EXPECT_FALSE(stays->IsClosed());
     EXPECT_EQ(pm->FindPage("UI/Stays"), stays);
+    Frame();
+    EXPECT_NE(pm->UIRoot(), nullptr);
+    EXPECT_FALSE(stays->IsDestroyed());
+}
+
+TEST_F(PageManagerTest, AChildOpenFailsWhenItsParentGoesDuringTheLoad) {
+    WritePage("UI/Child");
+    Engine::Assets::SetSimulatedLatency(0.1);
+    auto holder = Engine::GameObject::Create("Holder", &CanvasOf(E_PageLayer::Default));
+    auto open = pm->OpenChildPageAsync("UI/Child", &holder->transform());
+    Engine::Destroy(holder);
+    for (int i = 0; i < 5; ++i) Frame(0.05);
+    EXPECT_TRUE(open.IsFaulted());
+    open.Exception();
+    EXPECT_EQ(CanvasOf(E_PageLayer::Default).childCount(), 0);
 }
 
 TEST_F(PageManagerTest, FindPageAnswersTheFirstStillOpenPageOfThePath) {
