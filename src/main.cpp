@@ -19,6 +19,7 @@
 #include "cloud/VarnelSettings.h"
 #include "config/CfgManager.h"
 #include "framework/GameSystem/GameManager.h"
+#include "progression/UI/ProgressionUIComponents.h"
 #include "framework/Orrin.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
@@ -256,6 +257,7 @@ int main(int argc, char** argv) {
     {
         Engine::Runtime runtime(clock);
         OFramework::Cfg::RegisterConfigManagers();
+        Marrowby::UI::RegisterProgressionUIComponents();
         OFramework::Orrin::Initialize();
         if (o.demo || o.command != "sim") ShowDemoPage();
         if (o.cloud) {
