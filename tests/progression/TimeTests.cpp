@@ -14,11 +14,15 @@
 #include "framework/Data/DataSettings.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/GameObject.h"
 #include "platform/Runtime.h"
 #include "platform/TimeUtil.h"
+#include "platform/UI/RectTransform.h"
+#include "platform/UI/Text.h"
 #include "platform/WebRequest.h"
 #include "progression/Data/DailyRestoreData.h"
 #include "progression/Time/SyncTime.h"
+#include "progression/Time/TomorrowCountDownText.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -278,6 +282,32 @@ TEST_F(DailyRestoreTest, ADestroyedRecordStopsItsTimer) {
     { auto data = OFramework::LoadDataRecord<CounterData>(); }
     for (int i = 0; i < 120; ++i) rt.Step(1.0);  // midnight passes with the record gone (ASan)
     SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TomorrowCountDownTextTest, ShowsHoursAndMinutesLeft) {
+    using Marrowby::TomorrowCountDownText;
+    EXPECT_EQ(TomorrowCountDownText::FormatTimeLeft(2 * 3600 + 7 * 60 + 59), "02h:07m");
+    EXPECT_EQ(TomorrowCountDownText::FormatTimeLeft(5 * 3600 + 7 * 60), "05h:07m");
+    EXPECT_EQ(TomorrowCountDownText::FormatTimeLeft(24 * 3600), "00h:00m");  // the day part only
+    EXPECT_EQ(TomorrowCountDownText::FormatTimeLeft(59), "00h:00m");
+    EXPECT_EQ(TomorrowCountDownText::FormatTimeLeft(-5), "00h:00m");
+}
+
+TEST(TomorrowCountDownTextTest, FollowsTheGameClockOnItsText) {
+    auto clock = std::make_shared<Engine::ManualClock>(At(2026, 3, 4, 21, 52));
+    Engine::Runtime rt(clock);
+    auto go = Engine::GameObject::Create("Countdown");
+    go->AddComponent<Engine::RectTransform>();
+    auto text = go->AddComponent<Engine::UI::Text>();
+    go->AddComponent<Marrowby::TomorrowCountDownText>();
+    rt.Step(1.0 / 60);
+    EXPECT_EQ(text->text(), "02h:07m");
+    rt.Step(60);
+    EXPECT_EQ(text->text(), "02h:06m");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ComponentRegistry.h"
+#include "progression/Time/TomorrowCountDownText.h"
 #include "progression/UI/RaycastOnlyImg.h"
 #include "progression/UI/ScaleableButton.h"
 #include "progression/UI/ScreenAdapters.h"
@@ -26,6 +27,7 @@ void RegisterProgressionUIComponents() {
     Register<TweenToggle>();
     Register<RaycastOnlyImg>();
     Register<Game::ScrollRect1>();
+    Register<TomorrowCountDownText>();
 }
 
 }  // namespace Marrowby::UI
