@@ -33,6 +33,7 @@
 #include "platform/Runtime.h"
 #include "platform/SystemInfo.h"
 #include "platform/WebRequest.h"
+#include "support/NetworkSettle.h"
 #include "support/TestSupport.h"
 
 namespace CloudTest {
@@ -242,19 +243,7 @@ protected:
 
     /// Runs frames without moving the clock until no request has been in flight for a few
     /// frames. Bounded by a frame count.
-    void Settle() {
-        int quiet = 0;
-        for (int frame = 0; frame < 20000 && quiet < 3; ++frame) {
-            if (Engine::WebRequest::ActiveRequestCount() > 0) {
-                Engine::WebRequest::WaitForNetwork(2);
-                quiet = 0;
-            } else {
-                std::this_thread::yield();
-                ++quiet;
-            }
-            rt->Step(0);
-        }
-    }
+    void Settle() { TestSupport::SettleNetwork(*rt); }
 
     /// Moves the clock by `seconds` in steps of `step`, settling the network after each.
     void Advance(double seconds, double step = 0.25) {

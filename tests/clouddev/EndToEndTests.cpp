@@ -22,6 +22,7 @@
 #include "platform/Time.h"
 #include "platform/TimeUtil.h"
 #include "platform/WebRequest.h"
+#include "support/NetworkSettle.h"
 
 using namespace CloudDevTest;
 using Tessik::App::Cloud::Varnel;
@@ -80,19 +81,7 @@ protected:
     void BackendDown() { server.reset(); }
 
     /// Frames without moving the clock until no request has been in flight for a few frames.
-    void Settle() {
-        int quiet = 0;
-        for (int frame = 0; frame < 20000 && quiet < 3; ++frame) {
-            if (Engine::WebRequest::ActiveRequestCount() > 0) {
-                Engine::WebRequest::WaitForNetwork(2);
-                quiet = 0;
-            } else {
-                std::this_thread::yield();
-                ++quiet;
-            }
-            rt->Step(0);
-        }
-    }
+    void Settle() { TestSupport::SettleNetwork(*rt); }
     void Advance(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds / 0.25 + 0.5); ++i) {
             rt->Step(0.25);

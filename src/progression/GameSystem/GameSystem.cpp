@@ -46,8 +46,6 @@ void GameSystem::OnSystemInit() {
         audio->SetIsMute(_systemData->isMute);
 }
 
-void GameSystem::OnSystemUnInit() {}
-
 void GameSystem::Save() {
     _systemData->Save();
 }

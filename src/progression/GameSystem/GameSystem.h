@@ -57,7 +57,6 @@ public:
 
 protected:
     void OnSystemInit() override;
-    void OnSystemUnInit() override;
 
 private:
     void Save();
