@@ -1,0 +1,12 @@
+#include "play/PlayComponents.h"
+
+namespace Game::BVB {
+
+void RegisterPlayComponents() {
+    RegisterCoreComponents();
+    RegisterAimComponents();
+    RegisterVFXComponents();
+    RegisterPlayPageComponents();
+}
+
+}  // namespace Game::BVB
