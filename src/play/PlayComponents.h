@@ -6,7 +6,7 @@ namespace Game::BVB {
 
 /// Controller, blocks, attackers, recycle frame, play-area input.
 void RegisterCoreComponents();
-/// The aiming line.
+/// The aiming line, the settings window and the rate popup.
 void RegisterAimComponents();
 /// Effects.
 void RegisterVFXComponents();

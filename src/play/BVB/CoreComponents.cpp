@@ -1,9 +1,8 @@
-// Placeholders: each group replaces its own with its registrations.
+// Placeholder: the core play registers its components here.
 #include "play/PlayComponents.h"
 
 namespace Game::BVB {
 
 void RegisterCoreComponents() {}
-void RegisterPlayPageComponents() {}
 
 }  // namespace Game::BVB
