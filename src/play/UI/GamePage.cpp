@@ -1,5 +1,7 @@
 #include "play/UI/GamePage.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "config/Tables/BallSkinCfg.h"
@@ -110,12 +112,14 @@ void GamePage::AttachButton(const Engine::Ref<Engine::UI::Button>& button,
 
 void GamePage::SetCashText() {
     auto* system = GameSystem::Instance();
-    SetText(_cashText, GameUtils::ItemCountToString(kCashId, system ? system->GetItem(kCashId) : 0));
+    SetText(_cashText,
+            GameUtils::ItemCountToString(kCashId, system ? system->GetItem(kCashId) : 0));
 }
 
 void GamePage::SetCoinText() {
     auto* system = GameSystem::Instance();
-    SetText(_coinText, GameUtils::ItemCountToString(kCoinId, system ? system->GetItem(kCoinId) : 0));
+    SetText(_coinText,
+            GameUtils::ItemCountToString(kCoinId, system ? system->GetItem(kCoinId) : 0));
 }
 
 void GamePage::SetGraphText() {
@@ -203,7 +207,9 @@ void GamePage::OnLevelFinished(const OFramework::Event::EventArguments&) {
 // ---- Buttons ---------------------------------------------------------------------------------
 
 bool GamePage::OpenPageIfAvailable(std::string_view pagePath, std::vector<std::any> objects) {
-    if (!Engine::Resources::Resolve(pagePath, ".prefab.json")) {
+    const auto file = Engine::Resources::Resolve(pagePath, ".prefab.json");
+    std::error_code ec;
+    if (!file || !std::filesystem::exists(*file, ec)) {
         OFramework::PDebug::LogWarning("Page {0} is not available", std::string(pagePath));
         return false;
     }
