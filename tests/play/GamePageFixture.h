@@ -51,6 +51,59 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(base_);
         fs::create_directories(base_ / "assets");
+        if (!useShippedAssets) WriteTestAssets();
+        Engine::Application::SetAssetsPath(useShippedAssets ? shipped_ : base_ / "assets");
+        Engine::Application::SetGeneratedAssetsPath(generated_);
+        Engine::Application::SetPersistentDataPath(base_ / "data");
+        Engine::Resources::ClearCache();
+        Engine::Assets::UnloadAll();
+        Engine::Assets::SetSimulatedLatency(0);
+        Engine::Screen::SetSize(720, 1280);
+        Engine::PlayerPrefs::DeleteAll();
+        auto dataSettings = std::make_shared<OFramework::DataSettings>();
+        dataSettings->isAesCrypted = false;
+        OFramework::DataBase::SetSettings(dataSettings);
+
+        OFramework::Orrin::Reset();
+        Engine::RegisterEngineComponents();
+        Engine::RegisterUIInputComponents();
+        OFramework::Page::RegisterPageComponents();
+        Marrowby::UI::RegisterProgressionUIComponents();
+        Game::ToastPopup::Register();
+        OFramework::Cfg::RegisterConfigManagers();
+        OFramework::Orrin::Initialize();
+        pm = OFramework::Page::PageManager::Instance();
+        ASSERT_TRUE(pm);
+        auto* gm = Marrowby::GameManager::Instance();
+        ASSERT_TRUE(gm);
+        AddSystems(*gm);
+        gm->InitializeSystems();
+        system = Game::GameSystem::Instance();
+        ASSERT_TRUE(system);
+    }
+
+    void TearDown() override {
+        if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
+        OFramework::Orrin::Reset();
+        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
+        OFramework::DataBase::SetSettings(nullptr);
+        Tessik::App::Cloud::Varnel::ResetForTests();
+        Engine::PlayerPrefs::DeleteAll();
+        Engine::Assets::UnloadAll();
+        Engine::Application::SetAssetsPath(shipped_);
+        Engine::Application::SetGeneratedAssetsPath(generated_);
+        Engine::Application::SetPersistentDataPath({});
+        Engine::Resources::ClearCache();
+        std::error_code ec;
+        std::filesystem::remove_all(base_, ec);
+        QuietLogTest::TearDown();
+    }
+
+    /// The game systems the test runs.
+    virtual void AddSystems(Marrowby::GameManager& gm) { gm.AddSystem<Game::GameSystem>(); }
+
+    /// Small tables, the settings, copies of the play page templates and a stand-in play field.
+    void WriteTestAssets() {
         for (const char* settings : {"CfgSettings", "PageSettings", "ResSettings"})
             Copy(std::string("Orrin/Settings/") + settings + ".json");
         Write("Orrin/Settings/OrrinSettings.json", R"({"otherManagers": [
@@ -75,52 +128,6 @@ protected:
                                       {"_id": 102, "_isSpecial": true},
                                       {"_id": 103, "_isSpecial": true})");
         WriteTable("LocalCfg", R"({"_id": "bonus_level_toast", "_text": "Fill the stars!"})");
-
-        Engine::Application::SetAssetsPath(base_ / "assets");
-        Engine::Application::SetGeneratedAssetsPath(generated_);
-        Engine::Application::SetPersistentDataPath(base_ / "data");
-        Engine::Resources::ClearCache();
-        Engine::Assets::UnloadAll();
-        Engine::Assets::SetSimulatedLatency(0);
-        Engine::Screen::SetSize(720, 1280);
-        Engine::PlayerPrefs::DeleteAll();
-        auto dataSettings = std::make_shared<OFramework::DataSettings>();
-        dataSettings->isAesCrypted = false;
-        OFramework::DataBase::SetSettings(dataSettings);
-
-        OFramework::Orrin::Reset();
-        Engine::RegisterEngineComponents();
-        Engine::RegisterUIInputComponents();
-        OFramework::Page::RegisterPageComponents();
-        Marrowby::UI::RegisterProgressionUIComponents();
-        Game::ToastPopup::Register();
-        OFramework::Cfg::RegisterConfigManagers();
-        OFramework::Orrin::Initialize();
-        pm = OFramework::Page::PageManager::Instance();
-        ASSERT_TRUE(pm);
-        auto* gm = Marrowby::GameManager::Instance();
-        ASSERT_TRUE(gm);
-        gm->AddSystem<Game::GameSystem>();
-        gm->InitializeSystems();
-        system = Game::GameSystem::Instance();
-        ASSERT_TRUE(system);
-    }
-
-    void TearDown() override {
-        if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
-        OFramework::Orrin::Reset();
-        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
-        OFramework::DataBase::SetSettings(nullptr);
-        Tessik::App::Cloud::Varnel::ResetForTests();
-        Engine::PlayerPrefs::DeleteAll();
-        Engine::Assets::UnloadAll();
-        Engine::Application::SetAssetsPath(shipped_);
-        Engine::Application::SetGeneratedAssetsPath(generated_);
-        Engine::Application::SetPersistentDataPath({});
-        Engine::Resources::ClearCache();
-        std::error_code ec;
-        std::filesystem::remove_all(base_, ec);
-        QuietLogTest::TearDown();
     }
 
     static void SetOrganic(bool organic) {
@@ -167,6 +174,8 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
+    /// Run on the shipped assets as they are (set before SetUp), e.g. with the real play field.
+    bool useShippedAssets = false;
     Engine::Runtime rt{std::make_shared<Engine::ManualClock>()};
     OFramework::Page::PageManager* pm = nullptr;
     Game::GameSystem* system = nullptr;
