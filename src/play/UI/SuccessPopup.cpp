@@ -70,6 +70,11 @@ void SuccessPopup::OnPageAwake() {
 void SuccessPopup::OnPageCreate(const OFramework::Event::Arguments& args) {
     _controller = args.Get<std::shared_ptr<BlockGameController>>(0);
     _closeFlowStarted = false;
+    // A reused popup takes input and shows again.
+    if (auto group = GetComponent<Engine::UI::CanvasGroup>()) {
+        group->SetInteractable(true);
+        group->SetAlpha(1);
+    }
     if (!_controller || _controller->IsDestroyed()) {
         _controller = nullptr;
         OFramework::PDebug::LogError("{0} opened without a block game controller",
