@@ -117,7 +117,9 @@ protected:
         // The play field's stand-in: the layout the page expects, nothing more.
         Write("BVB/Prefabs/UI/BlockGameContent.prefab.json",
               R"({"layer": "UI", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1],
-                  "offsetMax": [0, -120]}})");
+                  "offsetMax": [0, -120]}, "children": [{"name": "Game", "layer": "UI",
+                  "rect": {}, "children": [{"name": "ReflectBall", "layer": "UI",
+                  "rect": {"sizeDelta": [36, 36]}, "components": [{"type": "Engine.UI.Image"}]}]}]})");
         WriteTable("ItemCfg", R"({"_id": 3001, "_initCount": 0, "_unit": 100},
                                  {"_id": 3002, "_initCount": 200, "_unit": 1})");
         WriteTable("BallSkinCfg",

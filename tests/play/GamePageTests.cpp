@@ -75,7 +75,7 @@ protected:
     }
     std::string BallSprite(GamePage& page) {
         auto image = page.transform()
-                         .Find("Content/BallSkin/Ball")
+                         .Find("Content/BlockGameContent/Game/ReflectBall")
                          ->gameObject()
                          .GetComponent<Engine::UI::Image>();
         return image && image->sprite() ? image->sprite()->name() : "<none>";

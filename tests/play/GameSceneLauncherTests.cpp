@@ -7,10 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "analytics/LogEventReporter.h"
+#include "framework/Res/GameObjectPool.h"
 #include "platform/Assets.h"
 #include "platform/GameObject.h"
+#include "platform/Random.h"
 #include "platform/SceneManager.h"
+#include "play/BVB/BVBSystem.h"
+#include "play/BVB/BlockGameController.h"
 #include "play/GamePageFixture.h"
+#include "play/PlayComponents.h"
 #include "play/UI/GamePage.h"
 #include "play/UI/GameSceneLauncher.h"
 
@@ -63,6 +69,43 @@ TEST_F(GameSceneLauncherTest, ADestroyedLauncherIsNoLongerTheInstance) {
     Frame();
     EXPECT_EQ(GameSceneLauncher::Instance(), nullptr);
     Frames(5);  // the open it started finishes without touching it
+    EXPECT_EQ(FirstError(), "");
+}
+
+/// The shipped scene, page and play field together.
+class ShippedGameSceneTest : public GameSceneLauncherTest {
+protected:
+    void SetUp() override {
+        useShippedAssets = true;
+        OFramework::Res::GameObjectPool::ResetForTests();
+        Tessik::App::LogEvents::LogEventReporter::ResetForTesting();
+        Engine::Random::Seed(7);
+        GameSceneLauncherTest::SetUp();
+        Game::BVB::RegisterPlayComponents();
+    }
+    void AddSystems(Marrowby::GameManager& gm) override {
+        gm.AddSystem<Game::GameSystem>();
+        gm.AddSystem<Game::BVB::BVBSystem>();
+    }
+};
+
+TEST_F(ShippedGameSceneTest, TheGameSceneStartsThePlay) {
+    LoadGameScene();
+    auto* launcher = GameSceneLauncher::Instance();
+    ASSERT_NE(launcher, nullptr);
+    for (int i = 0; i < 300; ++i) {
+        auto* c = Game::BVB::BlockGameController::Instance();
+        if (launcher->IsInitialized() && c && c->IsLoadInitialized()) break;
+        Frame();
+    }
+    EXPECT_TRUE(launcher->IsInitialized()) << FirstError();
+    auto page = std::dynamic_pointer_cast<GamePage>(pm->FindPage(GamePage::PagePath));
+    ASSERT_TRUE(page);
+    auto* c = Game::BVB::BlockGameController::Instance();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->IsLoadInitialized());
+    EXPECT_TRUE(c->transform().IsChildOf(page->transform()));
+    EXPECT_TRUE(page->transform().Find("Content/BlockGameContent"));
     EXPECT_EQ(FirstError(), "");
 }
 
