@@ -82,6 +82,45 @@ protected:
     std::shared_ptr<GamePage> page_;
 };
 
+TEST_F(SuccessPopupTest, AWonLevelOpensThePopupAndNextBuildsTheNextLevel) {
+    auto* c = StartPlay();
+    ASSERT_TRUE(c);
+    int won = 0, created = 0, wonScore = 0, wonStars = 0;
+    c->onLevelWon.Add([&](int, int score, int stars, int) {
+        ++won;
+        wonScore = score;
+        wonStars = stars;
+    });
+    c->onLevelCreated.Add([&] { ++created; });
+    const int coins = system->GetItem(3002);
+    const int stars = c->Stars().Value();
+    const Engine::Vector2 aims[] = {{0.3f, 1}, {-0.3f, 1}, {0.6f, 1}, {-0.6f, 1}, {0.1f, 1}};
+    for (int i = 0; i < 30 && won == 0; ++i) {
+        c->ChangeFireDirection(aims[i % 5]);
+        c->StartRound();
+        for (int f = 0; f < 3600 && c->Status() == Game::BVB::GameStatus::InRound; ++f) Frame();
+    }
+    ASSERT_EQ(won, 1);
+    std::shared_ptr<SuccessPopup> popup;
+    for (int i = 0; i < 300 && !popup; ++i) {
+        popup = std::dynamic_pointer_cast<SuccessPopup>(pm->FindPage(SuccessPopup::PagePath));
+        Frame();
+    }
+    ASSERT_TRUE(popup) << FirstError();
+    EXPECT_EQ(TextAt(*popup, "Panel/LevelText"), "LEVEL 2");
+    EXPECT_EQ(TextAt(*popup, "Panel/ScoreText1"), std::to_string(wonScore));
+    EXPECT_EQ(system->GetItem(3002), coins + wonScore);
+    EXPECT_EQ(created, 0);  // the next level waits for the player
+
+    Press(*popup, "Panel/NextButton");
+    for (int i = 0; i < 300 && created == 0; ++i) Frame();
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(popup->IsClosed());
+    EXPECT_EQ(c->Stars().Value(), stars + wonStars);
+    EXPECT_EQ(c->currentLevel.cfgId, 2);
+    EXPECT_EQ(FirstError(), "");
+}
+
 TEST_F(SuccessPopupTest, ZeroStarsStillGrantCoinsEqualToTheScoreAndFlyNothing) {
     auto* c = StartPlay();
     ASSERT_TRUE(c);
