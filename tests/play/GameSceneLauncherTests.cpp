@@ -13,12 +13,14 @@
 #include "platform/GameObject.h"
 #include "platform/Random.h"
 #include "platform/SceneManager.h"
+#include "platform/UI/Input.h"
 #include "play/BVB/BVBSystem.h"
 #include "play/BVB/BlockGameController.h"
 #include "play/GamePageFixture.h"
 #include "play/PlayComponents.h"
 #include "play/UI/GamePage.h"
 #include "play/UI/GameSceneLauncher.h"
+#include "progression/ToastPopup.h"
 
 namespace {
 
@@ -107,6 +109,30 @@ TEST_F(ShippedGameSceneTest, TheGameSceneStartsThePlay) {
     EXPECT_TRUE(c->transform().IsChildOf(page->transform()));
     EXPECT_TRUE(page->transform().Find("Content/BlockGameContent"));
     EXPECT_EQ(FirstError(), "");
+}
+
+TEST_F(ShippedGameSceneTest, TapsOnThePageButtonsOverThePlayFieldReachThem) {
+    SetOrganic(false);
+    LoadGameScene();
+    for (int i = 0; i < 300; ++i) {
+        auto* c = Game::BVB::BlockGameController::Instance();
+        if (c && c->IsLoadInitialized()) break;
+        Frame();
+    }
+    auto tap = [this](Engine::Vector2 at) {
+        Engine::Input::PushPointer({-1, Engine::PointerSample::Phase::Down, at});
+        Frame();
+        Engine::Input::PushPointer({-1, Engine::PointerSample::Phase::Up, at});
+        Frames(20, 0.02);
+    };
+    tap({620, 1280 - 175});  // the stars area, over the play field's star bar
+    auto toast =
+        std::dynamic_pointer_cast<Game::ToastPopup>(pm->FindPage(Game::ToastPopup::PagePath));
+    ASSERT_TRUE(toast) << FirstError();
+    EXPECT_EQ(toast->toastText->text(), "Fill the star bar to play a bonus level!");
+    tap({40, 150});  // the puzzle button in the bottom-left corner
+    EXPECT_TRUE(Logged(Engine::LogType::Warning,
+                       "Page " + std::string(GamePage::PuzzlesPagePath) + " is not available"));
 }
 
 }  // namespace
