@@ -41,8 +41,8 @@ public:
     /// Asks for the interstitial of `placement`; the ad rules decide later whether one shows.
     static void RequestInterstitial(std::string_view placement);
 
-    /// The close flow of both buttons; a second call (or a call without a controller's level
-    /// to close) does nothing more than the first.
+    /// The close flow of both buttons; calls after the first do nothing. Without a controller
+    /// the popup only fades and closes.
     void OnCloseClick();
     /// True from the first click on.
     bool IsCloseFlowStarted() const { return _closeFlowStarted; }
