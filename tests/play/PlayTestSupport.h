@@ -99,6 +99,8 @@ protected:
         gm->AddSystem<Game::GameSystem>();
         gm->AddSystem<Game::BVB::BVBSystem>();
         gm->InitializeSystems();
+        runtime_->Step(0.02);
+        recorder->names.clear();  // the cloud client's own start-up events
     }
 
     void TearDown() override {
@@ -134,6 +136,18 @@ protected:
             Step();
         EXPECT_TRUE(c && c->HasCurrentLevel() && c->IsLoadInitialized()) << FirstError();
         return c;
+    }
+
+    /// Clears the field and builds `level` in its place.
+    static void ReplaceLevel(Controller& c, Game::BVB::GameLevel level) {
+        c.EndLevel(false).Forget();
+        c.CreateLevel(std::move(level));
+    }
+    /// A prepared level from a layout text.
+    static Game::BVB::GameLevel Prepared(const std::string& layout) {
+        auto level = Game::BVB::GameLevel::Parse(layout);
+        Game::BVB::GameLevel::InitializeGameLevel(level);
+        return level;
     }
 
     void Step(double seconds = 1.0 / 60) { runtime_->Step(seconds); }
