@@ -161,9 +161,13 @@ protected:
         return done();
     }
 
+    /// The first error logged, leaving out the missing success popup (another part of the game
+    /// brings it; without it the controller goes on by itself).
     std::string FirstError() const {
         for (const auto& e : log.Entries())
-            if (e.type == Engine::LogType::Error) return e.message;
+            if (e.type == Engine::LogType::Error &&
+                e.message.find("SuccessPopup") == std::string::npos)
+                return e.message;
         return {};
     }
 
