@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "PlayTestSupport.h"
+#include "config/Tables/GameLevelCfg.h"
 #include "framework/Event/EventArguments.h"
 #include "platform/Physics/Rigidbody2D.h"
 #include "platform/UI/PointerEventData.h"
@@ -120,6 +121,26 @@ TEST_F(CoreTest, ASavedLevelIsRestoredAndNoEmptySaveReplacesItMeanwhile) {
     EXPECT_EQ(c->Score().Value(), 40);
     EXPECT_EQ(c->currentLevel.roundCount, 3);
     EXPECT_EQ(c->TargetBlockCount(), 3);
+}
+
+TEST_F(CoreTest, TheNextNormalLevelFollowsThePlayerLevelAndRepeatsTheLastPastTheEnd) {
+    auto table = Orrin::GetCfg<Game::Cfg::GameLevelCfg>();
+    ASSERT_TRUE(table);
+    int lastNormal = 0, normals = 0;
+    for (const auto& row : table->EntryList())
+        if (!row.IsSpecial()) {
+            lastNormal = row.Id();
+            ++normals;
+        }
+    auto* gs = Game::GameSystem::Instance();
+    gs->SetLevel(2);
+    EXPECT_EQ(Controller::GetNextNormalGameLevel().cfgId, 2);
+    gs->SetLevel(normals);
+    EXPECT_EQ(Controller::GetNextNormalGameLevel().cfgId, lastNormal);
+    gs->SetLevel(normals + 50);
+    const GameLevel past = Controller::GetNextNormalGameLevel();
+    EXPECT_EQ(past.cfgId, lastNormal);
+    EXPECT_FALSE(past.isSpecial);
 }
 
 TEST_F(CoreTest, ALevelWithoutBricksOrASpecialOneIsNotRestored) {

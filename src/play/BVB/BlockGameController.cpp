@@ -1116,9 +1116,16 @@ Engine::Task<void> BlockGameController::ShowStarsTutorial() {
     auto group = _starsGroup.Get();
     auto canvas = group ? group->GetComponent<Engine::UI::Canvas>() : nullptr;
     const int order = canvas ? canvas->sortingOrder() : 0;
-    if (canvas) canvas->SetSortingOrder(kStarsTutorialSortingOrder);
+    const bool overrides = canvas ? canvas->overrideSorting() : false;
+    if (canvas) {
+        canvas->SetOverrideSorting(true);
+        canvas->SetSortingOrder(kStarsTutorialSortingOrder);
+    }
     co_await ShowTutorialMask(1);
-    if (canvas && !canvas->IsDestroyed()) canvas->SetSortingOrder(order);
+    if (canvas && !canvas->IsDestroyed()) {
+        canvas->SetSortingOrder(order);
+        canvas->SetOverrideSorting(overrides);
+    }
 }
 
 void BlockGameController::WaitForShowTutorialHand() {
