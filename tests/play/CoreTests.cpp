@@ -8,9 +8,11 @@
 #include "config/Tables/GameLevelCfg.h"
 #include "framework/Event/EventArguments.h"
 #include "platform/Physics/Rigidbody2D.h"
+#include "platform/UI/Image.h"
 #include "platform/UI/PointerEventData.h"
 #include "platform/UI/Text.h"
 #include "play/Aim/AimMath.h"
+#include "play/Aim/AnimateLine.h"
 #include "play/Blocks/BrickItem.h"
 #include "play/Blocks/TriggerItem.h"
 
@@ -305,6 +307,32 @@ TEST_F(CoreTest, AimingFollowsThePointerInsideTheConeAndOnlyAnAcceptedReleaseFir
     // During a round presses and releases change nothing.
     c->OnPointerDown(screen(0, 300));
     EXPECT_FALSE(c->IsDragging());
+}
+
+TEST_F(CoreTest, ThePreviewRunsToTheFirstObstacleAndHidesDuringARound) {
+    auto* c = StartContent();
+    ASSERT_TRUE(c);
+    ReplaceLevel(*c, Prepared(kStrongBrick));
+    c->StopShowOrWaitForTutorialHand();
+    c->ChangeFireDirection({0.4f, 1});
+    Step();
+    auto* lineObject = content_.Get()->transform().Find("Game/FireLine");
+    auto line = lineObject->gameObject().GetComponent<Game::BVB::AnimateLine>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->positionCount(), 3);
+    auto marker = content_.Get()
+                      ->transform()
+                      .Find("Game/ReflectBall")
+                      ->gameObject()
+                      .GetComponent<Engine::UI::Image>();
+    EXPECT_TRUE(marker->enabled());
+    const auto m = marker->transform().position();
+    EXPECT_LT(std::abs(m.x), 351.0f);  // the bounce is on the right wall or below the top
+    EXPECT_LT(m.y, c->GameTop().y + 1);
+    // A round hides the preview and its marker.
+    c->StartRound();
+    EXPECT_FALSE(lineObject->gameObject().activeSelf());
+    EXPECT_FALSE(marker->gameObject().activeSelf());
 }
 
 TEST_F(CoreTest, TheHooksSendTheirEventsInOrderAndTheOneTimeEventsOnce) {
