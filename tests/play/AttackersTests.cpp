@@ -73,6 +73,20 @@ TEST_F(AttackersTest, TheRecycleFrameTakesBallsAndLetsBeamsPass) {
     EXPECT_EQ(FirstError(), "");
 }
 
+TEST_F(AttackersTest, EquippingAnotherSkinReSkinsEveryBallInPlay) {
+    auto* c = StartContent();
+    ASSERT_TRUE(c);
+    auto a = c->CreateBall(), b = c->CreateBall();
+    Step();
+    ASSERT_TRUE(a->_skin && b->_skin);
+    EXPECT_EQ(a->_skin->name(), "Classic");
+    Game::GameSystem::Instance()->UseSkin(2);
+    ASSERT_TRUE(RunUntil([&] { return a->_skin && a->_skin->name() == "Fire"; }, 1));
+    EXPECT_EQ(b->_skin->name(), "Fire");
+    EXPECT_EQ(a->transform().childCount(), 1);  // the old look is gone
+    EXPECT_EQ(Game::BVB::Attackers::Ball::SkinPrefabs().count(2), 1u);
+}
+
 TEST_F(AttackersTest, EveryBallStaysInsideTheFieldOverALongRun) {
     auto* c = StartContent();
     ASSERT_TRUE(c);
