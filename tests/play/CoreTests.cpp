@@ -279,6 +279,26 @@ TEST_F(CoreTest, TheLastBrickKilledWithBallsFlyingPullsThemBackAndTheLevelFinish
     EXPECT_EQ(c->Status(), GameStatus::End);
 }
 
+TEST_F(CoreTest, TheLastBrickBrokenBetweenRoundsEndsTheLevelAfterTheNextRound) {
+    auto* c = StartContent();
+    ASSERT_TRUE(c);
+    ReplaceLevel(*c, Prepared(R"({"level":[{"positions":[{"x":4,"y":5}],"maxHp":2}]})"));
+    int won = 0;
+    c->onLevelWon.Add([&](int, int score, int, int) {
+        EXPECT_EQ(score, 0);  // broken outside a round: no points
+        ++won;
+    });
+    c->AttackBlock(*c->BlockAt(3, 4), 3);  // as a beam would
+    EXPECT_EQ(c->TargetBlockCount(), 0);
+    EXPECT_FALSE(c->IsRemoving());
+    EXPECT_EQ(c->Status(), GameStatus::Wait);
+    EXPECT_EQ(won, 0);
+    c->ChangeFireDirection({0.2f, 1});
+    c->StartRound();
+    ASSERT_TRUE(RunUntil([&] { return won == 1; }, 10));
+    EXPECT_EQ(c->BallsInPlay(), 0);
+}
+
 TEST_F(CoreTest, AimingFollowsThePointerInsideTheConeAndOnlyAnAcceptedReleaseFires) {
     auto* c = StartContent();
     ASSERT_TRUE(c);
