@@ -69,15 +69,15 @@ void LightBeam::Awake() {
 Engine::Task<std::shared_ptr<Engine::Prefab>> LightBeam::LoadShared(Shared& shared,
                                                                     std::string_view path) {
     if (!shared.prefab && !shared.isLoading) {
+        // Cleared however the load ends, also when the frame loop drops this coroutine.
+        struct LoadingFlag {
+            bool& flag;
+            ~LoadingFlag() { flag = false; }
+        };
         shared.isLoading = true;
-        try {
-            shared.prefab =
-                co_await OFramework::Orrin::LoadAsync<Engine::Prefab>(std::string(path));
-        } catch (...) {
-            shared.isLoading = false;
-            throw;
-        }
-        shared.isLoading = false;
+        LoadingFlag guard{shared.isLoading};
+        auto load = OFramework::Orrin::LoadAsync<Engine::Prefab>(std::string(path));
+        shared.prefab = co_await load;
     } else {
         Shared* s = &shared;
         auto wait = Engine::WaitWhile([s] { return s->isLoading; });

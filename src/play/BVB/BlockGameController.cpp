@@ -345,7 +345,8 @@ Engine::Task<void> BlockGameController::PreLoad() {
     auto vertical = Attackers::LightVertical::PreCreate(200);
     auto horizontal = Attackers::LightHorizontal::PreCreate(200);
     VFX::VFXReward::PreCreate(500);
-    _ballPrefab = co_await Orrin::LoadAsync<Engine::Prefab>(std::string(Ball::PrefabPath));
+    auto load = Orrin::LoadAsync<Engine::Prefab>(std::string(Ball::PrefabPath));
+    _ballPrefab = co_await load;
     if (!Alive()) co_return;
     if (auto pool = GameObjectPool::Instance(); pool && _ballPrefab)
         pool->PreCreate<Ball>([this] { return NewBall(); }, 200);
