@@ -22,6 +22,7 @@
 #include "framework/Data/DataSettings.h"
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
+#include "framework/Page/PageBase.h"
 #include "framework/Page/PageManager.h"
 #include "framework/Res/GameObjectPool.h"
 #include "platform/Application.h"
@@ -33,6 +34,8 @@
 #include "platform/Resources.h"
 #include "platform/Runtime.h"
 #include "platform/Template.h"
+#include "platform/Transform.h"
+#include "platform/UI/Button.h"
 #include "platform/UI/Canvas.h"
 #include "platform/UI/Screen.h"
 #include "play/Attackers/Ball.h"
@@ -99,6 +102,8 @@ protected:
         gm->AddSystem<Game::GameSystem>();
         gm->AddSystem<Game::BVB::BVBSystem>();
         gm->InitializeSystems();
+        runtime_->Step(0.02);
+        recorder->names.clear();  // the cloud client's own start-up events
     }
 
     void TearDown() override {
@@ -136,7 +141,30 @@ protected:
         return c;
     }
 
-    void Step(double seconds = 1.0 / 60) { runtime_->Step(seconds); }
+    /// Clears the field and builds `level` in its place.
+    static void ReplaceLevel(Controller& c, Game::BVB::GameLevel level) {
+        c.EndLevel(false).Forget();
+        c.CreateLevel(std::move(level));
+    }
+    /// A prepared level from a layout text.
+    static Game::BVB::GameLevel Prepared(const std::string& layout) {
+        auto level = Game::BVB::GameLevel::Parse(layout);
+        Game::BVB::GameLevel::InitializeGameLevel(level);
+        return level;
+    }
+
+    void Step(double seconds = 1.0 / 60) {
+        runtime_->Step(seconds);
+        if (passSuccessPopup) PressNextOnSuccessPopup();
+    }
+    /// Presses NEXT on the success popup when it is open, as a player moving on would.
+    static void PressNextOnSuccessPopup() {
+        auto popup = OFramework::Orrin::FindPage("BVB/Prefabs/UI/SuccessPopup");
+        if (!popup) return;
+        auto* next = popup->transform().Find("Panel/NextButton");
+        if (!next) return;
+        if (auto button = next->gameObject().GetComponent<Engine::UI::Button>()) button->Press();
+    }
     /// Steps until `done` holds or `seconds` of game time have passed; whether it held.
     template <class F>
     bool RunUntil(F done, double seconds, double step = 1.0 / 60) {
@@ -147,6 +175,7 @@ protected:
         return done();
     }
 
+    /// The first error logged.
     std::string FirstError() const {
         for (const auto& e : log.Entries())
             if (e.type == Engine::LogType::Error) return e.message;
@@ -154,6 +183,8 @@ protected:
     }
 
     bool organic = false;
+    /// Step() moves on from the success popup at once; a test that looks at the popup clears it.
+    bool passSuccessPopup = true;
     Engine::LogCapture log;
     std::shared_ptr<EventRecorder> recorder;
     std::shared_ptr<Engine::ManualClock> clock_ = std::make_shared<Engine::ManualClock>();

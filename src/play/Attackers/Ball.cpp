@@ -73,7 +73,8 @@ Engine::Task<void> Ball::RefreshSkinAsync(std::shared_ptr<Ball> self) {
         auto table = OFramework::Orrin::GetCfg<Cfg::BallSkinCfg>();
         const auto* row = table ? table->FindEntry(id) : nullptr;
         if (!row) co_return;
-        auto loaded = co_await OFramework::Orrin::LoadAsync<Engine::Prefab>(row->Prefab());
+        auto load = OFramework::Orrin::LoadAsync<Engine::Prefab>(row->Prefab());
+        auto loaded = co_await load;
         if (!loaded) co_return;
         prefabs.emplace(id, loaded);  // another ball may have cached it meanwhile: keep the first
     }

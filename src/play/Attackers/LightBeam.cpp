@@ -5,6 +5,7 @@
 #include "framework/Res/GameObjectPool.h"
 #include "platform/GameObject.h"
 #include "platform/Physics/Collider2D.h"
+#include "platform/Physics/Rigidbody2D.h"
 #include "platform/PlayerLoop.h"
 #include "platform/Template.h"
 #include "platform/Transform.h"
@@ -68,15 +69,15 @@ void LightBeam::Awake() {
 Engine::Task<std::shared_ptr<Engine::Prefab>> LightBeam::LoadShared(Shared& shared,
                                                                     std::string_view path) {
     if (!shared.prefab && !shared.isLoading) {
+        // Cleared however the load ends, also when the frame loop drops this coroutine.
+        struct LoadingFlag {
+            bool& flag;
+            ~LoadingFlag() { flag = false; }
+        };
         shared.isLoading = true;
-        try {
-            shared.prefab =
-                co_await OFramework::Orrin::LoadAsync<Engine::Prefab>(std::string(path));
-        } catch (...) {
-            shared.isLoading = false;
-            throw;
-        }
-        shared.isLoading = false;
+        LoadingFlag guard{shared.isLoading};
+        auto load = OFramework::Orrin::LoadAsync<Engine::Prefab>(std::string(path));
+        shared.prefab = co_await load;
     } else {
         Shared* s = &shared;
         auto wait = Engine::WaitWhile([s] { return s->isLoading; });
@@ -85,20 +86,33 @@ Engine::Task<std::shared_ptr<Engine::Prefab>> LightBeam::LoadShared(Shared& shar
     co_return shared.prefab;
 }
 
+void LightBeam::PlaceLocal(Engine::Vector3 local) {
+    _placement = local;
+    transform().SetLocalPosition(local);
+    if (auto rect = Engine::RectTransform::Find(gameObject()))
+        rect->SetAnchoredPosition({local.x, local.y});
+}
+
 void LightBeam::StartSweep(bool horizontal, float length) {
     auto rect = Engine::RectTransform::Find(gameObject());
-    if (rect) {
+    if (rect)
         rect->SetSizeWithCurrentAnchors(horizontal ? Engine::RectTransform::Axis::Horizontal
                                                    : Engine::RectTransform::Axis::Vertical,
                                         length);
-        if (auto box = GetComponent<Engine::BoxCollider2D>()) {
-            auto size = box->size();
-            if (horizontal)
-                size.x = rect->rect().width;
-            else
-                size.y = rect->rect().height;
-            box->SetSize(size);
-        }
+    PlaceLocal(_placement);
+    // The body goes to the beam now: a collider resized while its body lags behind would be
+    // built off-centre.
+    if (auto body = GetComponent<Engine::Rigidbody2D>()) {
+        const auto p = transform().position();
+        body->SetPosition({p.x, p.y});
+    }
+    if (auto box = GetComponent<Engine::BoxCollider2D>(); box && rect) {
+        auto size = box->size();
+        if (horizontal)
+            size.x = rect->rect().width;
+        else
+            size.y = rect->rect().height;
+        box->SetSize(size);
     }
     _isPlaying = true;
     auto light1 = _light1.Get();
@@ -160,8 +174,10 @@ Engine::Task<void> LightHorizontal::Burst(Engine::Vector3 targetPosition) {
     auto* container = controller->TriggerAttackersContainer();
     auto* main = controller->MainGameContainer();
     beam->transform().SetParent(container, false);
-    const float y = main ? main->InverseTransformPoint(targetPosition).y : targetPosition.y;
-    beam->transform().SetLocalPosition({0, y, 0});
+    // The beam container sits on the main container, so the row's height is the same in both.
+    auto* frame = container ? container : main;
+    const float y = frame ? frame->InverseTransformPoint(targetPosition).y : targetPosition.y;
+    beam->PlaceLocal({0, y, 0});
     co_await beam->Play();
 }
 
@@ -203,9 +219,11 @@ Engine::Task<void> LightVertical::Burst(Engine::Vector3 targetPosition) {
     if (!prefab || !controller) co_return;
     auto beam = TakeBeam<LightVertical>(prefab);
     if (!beam) co_return;
-    beam->transform().SetParent(controller->TriggerAttackersContainer(), false);
-    const float y = (controller->GameTop().y + controller->GameBottom().y) / 2;
-    beam->transform().SetPosition({targetPosition.x, y, 0});
+    auto* container = controller->TriggerAttackersContainer();
+    beam->transform().SetParent(container, false);
+    const Engine::Vector3 world{targetPosition.x,
+                                (controller->GameTop().y + controller->GameBottom().y) / 2, 0};
+    beam->PlaceLocal(container ? container->InverseTransformPoint(world) : world);
     co_await beam->Play();
 }
 

@@ -45,7 +45,12 @@ protected:
     static Engine::Task<std::shared_ptr<Engine::Prefab>> LoadShared(Shared& shared,
                                                                     std::string_view path);
 
+    /// Places the beam at `local` in its parent (through its rectangle, which would otherwise
+    /// take its old placement back when resized).
+    void PlaceLocal(Engine::Vector3 local);
+
     bool _isPlaying = false;
+    Engine::Vector3 _placement{};
     Engine::Tween::Ptr _sequence;
 };
 

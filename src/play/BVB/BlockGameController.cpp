@@ -345,7 +345,8 @@ Engine::Task<void> BlockGameController::PreLoad() {
     auto vertical = Attackers::LightVertical::PreCreate(200);
     auto horizontal = Attackers::LightHorizontal::PreCreate(200);
     VFX::VFXReward::PreCreate(500);
-    _ballPrefab = co_await Orrin::LoadAsync<Engine::Prefab>(std::string(Ball::PrefabPath));
+    auto load = Orrin::LoadAsync<Engine::Prefab>(std::string(Ball::PrefabPath));
+    _ballPrefab = co_await load;
     if (!Alive()) co_return;
     if (auto pool = GameObjectPool::Instance(); pool && _ballPrefab)
         pool->PreCreate<Ball>([this] { return NewBall(); }, 200);
@@ -1116,9 +1117,16 @@ Engine::Task<void> BlockGameController::ShowStarsTutorial() {
     auto group = _starsGroup.Get();
     auto canvas = group ? group->GetComponent<Engine::UI::Canvas>() : nullptr;
     const int order = canvas ? canvas->sortingOrder() : 0;
-    if (canvas) canvas->SetSortingOrder(kStarsTutorialSortingOrder);
+    const bool overrides = canvas ? canvas->overrideSorting() : false;
+    if (canvas) {
+        canvas->SetOverrideSorting(true);
+        canvas->SetSortingOrder(kStarsTutorialSortingOrder);
+    }
     co_await ShowTutorialMask(1);
-    if (canvas && !canvas->IsDestroyed()) canvas->SetSortingOrder(order);
+    if (canvas && !canvas->IsDestroyed()) {
+        canvas->SetSortingOrder(order);
+        canvas->SetOverrideSorting(overrides);
+    }
 }
 
 void BlockGameController::WaitForShowTutorialHand() {
