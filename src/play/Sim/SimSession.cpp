@@ -236,6 +236,7 @@ void SimSession::Aim(BlockGameController& controller) {
     const double now = Engine::Time::realtimeSinceStartup();
     switch (_phase) {
         case AimPhase::Idle: {
+            if (_settings.maxVolleys >= 0 && _rounds >= _settings.maxVolleys) return;
             if (controller.Status() != GameStatus::Wait || controller.IsDragging()) {
                 _waitFrames = 0;
                 return;

@@ -26,6 +26,8 @@ struct SimSettings {
     double levelTimeCap = 900;
     /// Simulated seconds until the first level must exist.
     double startTimeCap = 120;
+    /// Volleys the player fires at most; negative: no limit.
+    int maxVolleys = -1;
 };
 
 class SimSession {
