@@ -24,7 +24,9 @@ struct FireLineInput {
     float canvasScale = 1;
     /// Height of the default page layer canvas's rectangle.
     float canvasHeight = 1280;
-    /// The probe ball whose circle is cast from where it sits; null: no cast (no bounce point).
+    /// The probe ball whose circle is cast from where it sits (it must be active and enabled).
+    /// Null, or a cast that hits nothing: a straight line of canvasScale * canvasHeight, no
+    /// marker.
     const Engine::CircleCollider2D* probe = nullptr;
     /// The tutorial light is shown: a straight line of 600 * scale, no marker.
     bool tutorialLight = false;
@@ -33,7 +35,7 @@ struct FireLineInput {
 };
 
 struct FireLine {
-    /// 0, 2 or 3.
+    /// 0 (out of the cone), 2 (tutorial light, or nothing hit) or 3.
     int pointCount = 0;
     std::array<Engine::Vector2, 3> points{};
     /// The reflect-ball marker is drawn at `marker`.
