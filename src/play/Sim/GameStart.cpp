@@ -8,7 +8,15 @@
 #include "config/Tables/GlobalCfg.h"
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
+#include "framework/Page/PageManager.h"
+#include "platform/Assets.h"
 #include "platform/Debug.h"
+#include "platform/GameObject.h"
+#include "platform/Template.h"
+#include "platform/UI/EventSystem.h"
+#include "platform/UI/InputModule.h"
+#include "platform/UI/RectTransform.h"
+#include "platform/UI/Canvas.h"
 #include "play/BVB/BVBSystem.h"
 #include "progression/GameSystem/GameSystem.h"
 
@@ -29,15 +37,55 @@ bool StartGameSystems() {
 
 namespace {
 
+/// Without the game scene (a data folder from before it existed, or a trimmed asset set) the
+/// play screen is opened directly, and without that the play content alone is put on the page
+/// canvas, so that the game can still be played.
+/// The game page's top strip, above the play content.
+constexpr float kPageTopHeight = 120;
+
+Engine::Task<void> OpenPlayScreenDirectly() {
+    // A loaded scene brings the UI's event system; without one the pointer reaches nothing.
+    if (!Engine::EventSystems::EventSystem::current()) {
+        auto go = Engine::GameObject::Create("EventSystem");
+        go->AddComponent<Engine::EventSystems::EventSystem>();
+        go->AddComponent<Engine::EventSystems::StandaloneInputModule>();
+        go->AddComponent<Engine::EventSystems::BaseInput>();
+        Engine::DontDestroyOnLoad(*go);
+    }
+    OFramework::Orrin::PagePtr page;
+    try {
+        page = co_await OFramework::Orrin::OpenPageAsync(std::string(GamePagePath));
+    } catch (const std::exception& e) {
+        Engine::Debug::LogWarning(std::string("The game page cannot be opened: ") + e.what());
+    }
+    if (page) co_return;
+    auto prefab = Engine::Assets::Load<Engine::Prefab>(std::string(GameContentPath));
+    if (!prefab) {
+        Engine::Debug::LogError("There is no play screen to show: " + std::string(GameContentPath));
+        co_return;
+    }
+    auto canvas = OFramework::Orrin::GetCanvas(OFramework::Page::E_PageLayer::Default);
+    auto content = prefab->Instantiate(canvas ? &canvas->transform() : nullptr);
+    // Laid out as the game page lays it out: stretched below the page's top strip.
+    if (auto rect = content ? Engine::RectTransform::Find(*content) : nullptr) {
+        rect->SetAnchorMin({0, 0});
+        rect->SetAnchorMax({1, 1});
+        rect->SetOffsetMin({0, 0});
+        rect->SetOffsetMax({0, -kPageTopHeight});
+    }
+    Engine::Debug::LogWarning("The play content is shown without its page");
+}
+
 Engine::Task<void> LoadScene(std::string path) {
     Engine::Scene* scene = nullptr;
     try {
         scene = co_await OFramework::Orrin::LoadSceneAsync(path);
     } catch (const std::exception& e) {
         Engine::Debug::LogError("The scene " + path + " cannot be loaded: " + e.what());
-        co_return;
     }
-    if (!scene) Engine::Debug::LogError("The scene " + path + " cannot be loaded");
+    if (scene) co_return;
+    Engine::Debug::LogError("The scene " + path + " cannot be loaded");
+    co_await OpenPlayScreenDirectly();
 }
 
 }  // namespace

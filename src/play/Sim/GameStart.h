@@ -11,13 +11,16 @@
 namespace Game::BVB::Sim {
 
 inline constexpr std::string_view GameScenePath = "Common/Scenes/GameScene";
+inline constexpr std::string_view GamePagePath = "BVB/Prefabs/UI/GamePage";
+inline constexpr std::string_view GameContentPath = "BVB/Prefabs/UI/BlockGameContent";
 
 /// Registers GameSystem then BVBSystem with the game-system registry and runs every Init, then
 /// every Start. False (with an error logged) when the framework has no game-system registry.
 bool StartGameSystems();
 
 /// Starts loading the game scene, replacing the current one; not awaited. A scene that cannot be
-/// loaded is logged as an error.
+/// loaded is logged as an error, and then the game page is opened directly (or, without it, the
+/// play content is put on the default page canvas).
 void LoadGameScene();
 
 /// Sets the player level (at least 1) before play.
