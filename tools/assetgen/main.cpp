@@ -527,6 +527,20 @@ Canvas Gun() {
     return c;
 }
 
+// The tutorial hand: a pointing finger over a fist, in a soft outline.
+Canvas Hand() {
+    Canvas c(96, 128);
+    const Rgba skin = Hex(0xFFD6B0), line = Hex(0x5C3D2E);
+    const Sdf finger = Capsule({40, 18}, {40, 70}, 11);
+    const Sdf fist = RoundedBox({52, 88}, {30, 28}, 14);
+    c.Fill(Offset(finger, 3), line);
+    c.Fill(Offset(fist, 3), line);
+    c.Fill(fist, skin);
+    c.Fill(finger, skin);
+    c.Fill(Circle({40, 20}, 5), Hex(0xFFFFFF, 0.6f));
+    return c;
+}
+
 Canvas Dash() {
     Canvas c(16, 16);
     c.Fill(Circle({8, 8}, 6), kWhite);
@@ -583,6 +597,7 @@ std::vector<Sprite> Sprites() {
     out.push_back({"BVB/Sprites/Attackers/LightVertical", [] { return Beam(false); }});
     out.push_back({"BVB/Sprites/UI/Gun", Gun});
     out.push_back({"BVB/Sprites/UI/Dash", Dash});
+    out.push_back({"BVB/Sprites/UI/Hand", Hand});
 
     out.push_back({"Common/Sprites/UI/coin", [] { return Coin(96); }});
     out.push_back({"Common/Sprites/UI/cash", Cash});
@@ -674,6 +689,27 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
+// The play's atlases gather lone sprites under their last path segment: the brick pictures by
+// brick picture name, the praise words by the lower-case name of their kind.
+std::vector<Atlas> AllAtlases() {
+    std::vector<Atlas> out = Atlases();
+    const struct {
+        const char* atlas;
+        const char* folder;
+    } groups[] = {{"BVB/Atlas/Bricks", "BVB/Sprites/Bricks/"},
+                  {"VFX/Atlas/Encourage", "VFX/Sprites/Encourage/"}};
+    const auto sprites = Sprites();
+    for (const auto& g : groups) {
+        Atlas atlas{g.atlas, {}};
+        const std::string folder = g.folder;
+        for (const auto& s : sprites)
+            if (s.path.rfind(folder, 0) == 0)
+                atlas.sprites.push_back({s.path.substr(folder.size()), s.make});
+        out.push_back(std::move(atlas));
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: bvb-assetgen <output folder> | --list\n");
@@ -684,7 +720,7 @@ int main(int argc, char** argv) {
     if (arg == "--list") {
         for (const auto& s : Sounds()) std::printf("%s.wav\n", s.path);
         for (const auto& s : Sprites()) std::printf("%s.png\n", s.path.c_str());
-        for (const auto& a : Atlases())
+        for (const auto& a : AllAtlases())
             std::printf("%s.png\n%s.atlas.json\n", a.path.c_str(), a.path.c_str());
         return 0;
     }
@@ -707,7 +743,7 @@ int main(int argc, char** argv) {
             return Fail("cannot write " + file.string() + ": " + error);
         written.push_back(sprite.path + ".png");
     }
-    for (const auto& atlas : Atlases()) {
+    for (const auto& atlas : AllAtlases()) {
         std::string error;
         if (!WriteAtlas(atlas, root, &error))
             return Fail("cannot write the atlas " + atlas.path + ": " + error);

@@ -212,6 +212,22 @@ int GameLevel::BrickCount() const {
                                           [](const BlockData& b) { return b.IsBrick(); }));
 }
 
+GameLevel GameLevel::NextNormalLevel(const Cfg::GameLevelCfg& table, int playerLevel) {
+    const Cfg::GameLevelCfgEntry* chosen = nullptr;
+    int index = 0;
+    for (const auto& row : table.EntryList()) {
+        if (row.IsSpecial()) continue;
+        chosen = &row;
+        if (++index >= playerLevel) break;
+    }
+    if (!chosen) throw std::out_of_range("the level table holds no normal level");
+    return LoadFromCfgEntry(*chosen);
+}
+
+bool GameLevel::ShouldRestore(const GameLevel* saved) {
+    return saved && !saved->isSpecial && saved->BrickCount() > 0;
+}
+
 std::vector<BlockData> GameLevel::RandomBlockLevels() {
     const int rows = Cfg::GlobalCfg::LevelRow();
     const int columns = Cfg::GlobalCfg::LevelColumn();

@@ -16,7 +16,8 @@
 
 namespace Game::Cfg {
 class GameLevelCfgEntry;
-}
+class GameLevelCfg;
+}  // namespace Game::Cfg
 
 namespace Game::BVB {
 
@@ -97,6 +98,14 @@ public:
     static BlockData RandomSkill(int x, int y);
 
     int BrickCount() const;
+
+    /// The normal level for player level `playerLevel` (1-based): the rows of `table` that are
+    /// not special, in table order, row `playerLevel` - 1, or the last one past their end.
+    /// Throws std::out_of_range when the table has no normal row.
+    static GameLevel NextNormalLevel(const Cfg::GameLevelCfg& table, int playerLevel);
+    /// Whether a saved level should be played on: it exists, holds a brick in `blocks` and is
+    /// not special.
+    static bool ShouldRestore(const GameLevel* saved);
 
     friend bool operator==(const GameLevel&, const GameLevel&) = default;
 };

@@ -1,0 +1,165 @@
+#pragma once
+// Play tests: the framework started with the shipped settings and tables, the game systems, a
+// recording analytics reporter, and the block game content on the default page canvas, driven
+// by the manual clock.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analytics/EventReporterAbstract.h"
+#include "analytics/LogEventReporter.h"
+#include "cloud/Varnel.h"
+#include "config/CfgManager.h"
+#include "framework/Data/DataBase.h"
+#include "framework/Data/DataSettings.h"
+#include "framework/GameSystem/GameManager.h"
+#include "framework/Orrin.h"
+#include "framework/Page/PageManager.h"
+#include "framework/Res/GameObjectPool.h"
+#include "platform/Application.h"
+#include "platform/Assets.h"
+#include "platform/Clock.h"
+#include "platform/Debug.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Random.h"
+#include "platform/Resources.h"
+#include "platform/Runtime.h"
+#include "platform/Template.h"
+#include "platform/UI/Canvas.h"
+#include "platform/UI/Screen.h"
+#include "play/Attackers/Ball.h"
+#include "play/BVB/BVBSystem.h"
+#include "play/BVB/BlockGameController.h"
+#include "play/PlayComponents.h"
+#include "progression/GameSystem/GameSystem.h"
+#include "progression/UI/ProgressionUIComponents.h"
+
+namespace PlayTests {
+
+/// Keeps the names of the events it is given, in order.
+class EventRecorder : public Tessik::App::LogEvents::EventReporterAbstract {
+public:
+    std::string Name() const override { return "PlayTestRecorder"; }
+    std::vector<std::string> names;
+
+protected:
+    void AfterInitialize(const std::vector<std::string>&, const Tessik::App::LogEvents::StringMap&,
+                         const Tessik::App::LogEvents::StringMap&) override {}
+    Engine::Task<void> LogEventInternal(std::string name,
+                                        Tessik::App::LogEvents::StringMap) override {
+        names.push_back(std::move(name));
+        return {};
+    }
+};
+
+class PlayFixture : public ::testing::Test {
+protected:
+    using Controller = Game::BVB::BlockGameController;
+
+    void SetUp() override {
+        Engine::Debug::SetStderrEnabled(false);
+        static std::atomic<int> counter{0};
+        data_ = std::filesystem::temp_directory_path() /
+                ("bvb-play-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::remove_all(data_);
+        std::filesystem::create_directories(data_);
+        Engine::Application::SetPersistentDataPath(data_);
+        auto settings = std::make_shared<OFramework::DataSettings>();
+        settings->isAesCrypted = false;
+        OFramework::DataBase::SetSettings(settings);
+        Engine::PlayerPrefs::DeleteAll();
+        Engine::Screen::SetSize(720, 1280);
+        Engine::Resources::ClearCache();
+        Engine::Assets::UnloadAll();
+        Engine::Assets::SetSimulatedLatency(0);
+        Engine::Random::Seed(7);
+        OFramework::Orrin::Reset();
+        Tessik::App::Cloud::Varnel::ResetForTests();
+        Tessik::App::LogEvents::LogEventReporter::ResetForTesting();
+        OFramework::Res::GameObjectPool::ResetForTests();
+
+        runtime_ = std::make_unique<Engine::Runtime>(clock_);
+        OFramework::Cfg::RegisterConfigManagers();
+        Marrowby::UI::RegisterProgressionUIComponents();
+        Game::BVB::RegisterPlayComponents();
+        OFramework::Orrin::Initialize();
+        Tessik::App::Cloud::Varnel::Application()->Attribution().IsOrganic = organic;
+        recorder = std::make_shared<EventRecorder>();
+        Tessik::App::LogEvents::LogEventReporter::AddEventReporter(recorder);
+
+        auto* gm = Marrowby::GameManager::Instance();
+        gm->AddSystem<Game::GameSystem>();
+        gm->AddSystem<Game::BVB::BVBSystem>();
+        gm->InitializeSystems();
+    }
+
+    void TearDown() override {
+        if (auto go = content_.Get()) Engine::Destroy(std::static_pointer_cast<Engine::Object>(go));
+        if (runtime_) runtime_->Step(0.02);
+        if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
+        runtime_.reset();
+        OFramework::Orrin::Reset();
+        Tessik::App::Cloud::Varnel::ResetForTests();
+        Tessik::App::LogEvents::LogEventReporter::ResetForTesting();
+        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
+        OFramework::DataBase::SetSettings(nullptr);
+        Engine::PlayerPrefs::DeleteAll();
+        Engine::Application::SetPersistentDataPath({});
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+        Engine::Debug::SetStderrEnabled(true);
+    }
+
+    /// The content on the default page canvas; steps until its level is built and its pools
+    /// are ready.
+    Controller* StartContent() {
+        auto canvas = OFramework::Orrin::GetCanvas(OFramework::Page::E_PageLayer::Default);
+        auto prefab =
+            Engine::Assets::Load<Engine::Prefab>(std::string(Controller::ContentPrefabPath));
+        EXPECT_TRUE(prefab) << FirstError();
+        if (!prefab) return nullptr;
+        auto go = prefab->Instantiate(&canvas->transform());
+        content_ = go;
+        auto* c = Controller::Instance();
+        EXPECT_TRUE(c);
+        for (int i = 0; i < 200 && c && !(c->HasCurrentLevel() && c->IsLoadInitialized()); ++i)
+            Step();
+        EXPECT_TRUE(c && c->HasCurrentLevel() && c->IsLoadInitialized()) << FirstError();
+        return c;
+    }
+
+    void Step(double seconds = 1.0 / 60) { runtime_->Step(seconds); }
+    /// Steps until `done` holds or `seconds` of game time have passed; whether it held.
+    template <class F>
+    bool RunUntil(F done, double seconds, double step = 1.0 / 60) {
+        for (double t = 0; t < seconds; t += step) {
+            if (done()) return true;
+            Step(step);
+        }
+        return done();
+    }
+
+    std::string FirstError() const {
+        for (const auto& e : log.Entries())
+            if (e.type == Engine::LogType::Error) return e.message;
+        return {};
+    }
+
+    bool organic = false;
+    Engine::LogCapture log;
+    std::shared_ptr<EventRecorder> recorder;
+    std::shared_ptr<Engine::ManualClock> clock_ = std::make_shared<Engine::ManualClock>();
+    std::unique_ptr<Engine::Runtime> runtime_;
+    Engine::Ref<Engine::GameObject> content_;
+    std::filesystem::path data_;
+};
+
+}  // namespace PlayTests
