@@ -77,12 +77,21 @@ int GreedyAimPolicy::FirstBlockHit(const AimView& view, float degrees) {
 }
 
 float GreedyAimPolicy::ChooseAngle(const AimView& view) {
+    long long fieldHp = 0;
+    for (const BlockData& b : view.blocks) fieldHp += b.IsBrick() ? b.hp : 0;
+    if (_lastFieldHp >= 0 && fieldHp == _lastFieldHp) {
+        _fruitless.insert(_lastAngle);
+    } else {
+        _fruitless.clear();
+    }
     const int limit = static_cast<int>(std::floor(std::max(0.0f, view.maxAngle - 1.0f)));
+    if (static_cast<int>(_fruitless.size()) > 2 * limit) _fruitless.clear();  // all tried
     double bestScore = -1;
     int bestAngle = 0;
     // Outwards from up, so that among equal scores the angle nearest to up wins.
     for (int step = 0; step <= 2 * limit; ++step) {
         const int a = (step % 2 == 0) ? step / 2 : -(step + 1) / 2;
+        if (_fruitless.count(a)) continue;
         const int hit = FirstBlockHit(view, static_cast<float>(a));
         double score = 0;
         if (hit >= 0) {
@@ -94,6 +103,8 @@ float GreedyAimPolicy::ChooseAngle(const AimView& view) {
             bestAngle = a;
         }
     }
+    _lastFieldHp = fieldHp;
+    _lastAngle = bestAngle;
     return ClampToCone(static_cast<float>(bestAngle), view.maxAngle);
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,9 @@ private:
 
 /// Tries every whole degree of the cone and takes the one whose straight line first meets the
 /// best block: a trigger (its beams reach a whole line) before a brick, a weaker brick before a
-/// stronger one; among equals the angle nearest to up.
+/// stronger one; among equals the angle nearest to up. An angle whose volley took no hit point
+/// from the field is not tried again until the field changes, so that a bounce pattern that
+/// misses every block cannot repeat for ever.
 class GreedyAimPolicy final : public IAimPolicy {
 public:
     std::string Name() const override { return "greedy"; }
@@ -71,6 +74,11 @@ public:
 
     /// Index into view.blocks of the first block the line from the gun at `degrees` meets, or -1.
     static int FirstBlockHit(const AimView& view, float degrees);
+
+private:
+    std::set<int> _fruitless;
+    long long _lastFieldHp = -1;
+    int _lastAngle = 0;
 };
 
 /// The built-in policies by name ("greedy", "random"); null for an unknown name.

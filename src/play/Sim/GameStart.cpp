@@ -13,10 +13,10 @@
 #include "platform/Debug.h"
 #include "platform/GameObject.h"
 #include "platform/Template.h"
+#include "platform/UI/Canvas.h"
 #include "platform/UI/EventSystem.h"
 #include "platform/UI/InputModule.h"
 #include "platform/UI/RectTransform.h"
-#include "platform/UI/Canvas.h"
 #include "play/BVB/BVBSystem.h"
 #include "progression/GameSystem/GameSystem.h"
 

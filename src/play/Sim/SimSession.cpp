@@ -15,9 +15,14 @@
 #include "platform/Transform.h"
 #include "platform/UI/Button.h"
 #include "platform/UI/Camera.h"
+#include "platform/UI/EventSystem.h"
+#include "platform/UI/GraphicRaycaster.h"
 #include "platform/UI/Input.h"
+#include "platform/UI/PointerEventData.h"
 #include "platform/UI/RectTransform.h"
 #include "platform/UI/RectTransformUtility.h"
+#include "platform/UI/Screen.h"
+#include "play/Attackers/PlayAreaInput.h"
 #include "play/BVB/BlockGameController.h"
 #include "progression/GameSystem/GameSystem.h"
 
@@ -32,12 +37,22 @@ struct PopupExit {
     std::string_view button;
 };
 constexpr PopupExit kPopupExits[] = {{"SuccessPopup", "next"}, {"NewGraphPopup", "ok"}};
-/// How far from the gun the aiming pointer is put, in world units.
-constexpr float kPointerReach = 400;
+/// Where along the aim the pointer may be put, in world units from the field's bottom.
+constexpr float kPointerNear = 150;
+constexpr float kPointerFar = 1500;
+constexpr float kPointerStep = 25;
+/// Frames in a row the play area may stay out of the pointer's reach before the run fails.
+constexpr int kUnreachableFrames = 600;
+/// Children of the controller the aiming view is measured from, when the content has them.
+constexpr std::string_view kLevelContainer = "Game/LevelContainer";
+constexpr std::string_view kFirePosition = "Game/FirePos";
+/// The child of the controller that holds the tutorial masks.
+constexpr std::string_view kTutorialMasks = "TutorialMasks";
 /// The pointer stays this far inside the cone, so that a release is accepted even when the
 /// field's bottom marker is not exactly at the gun; the exact angle is set before the release.
 constexpr float kPointerMargin = 15;
-/// A popup whose button got a pointer click and is still open this long is pressed directly.
+/// A button that got a pointer click and is still to be clicked this long after is pressed
+/// directly.
 constexpr double kPopupFallbackSeconds = 8;
 
 bool ContainsWord(std::string_view name, std::string_view word) {
@@ -170,16 +185,36 @@ void SimSession::Fail(const std::string& message) {
     Engine::Debug::LogError("bvb sim: " + message);
 }
 
+bool SimSession::FinishClick() {
+    if (!_pointerHeld) return false;
+    // The second half of a click: the release lands where the press did.
+    Push(Engine::PointerSample::Phase::Up, _pointer);
+    _pointerHeld = false;
+    return true;
+}
+
+void SimSession::Click(const std::shared_ptr<Engine::UI::Button>& button, const std::string& what) {
+    const double now = Engine::Time::realtimeSinceStartup();
+    Engine::Ref<Engine::Object> ref(button);
+    if (!(_clicked == ref)) {
+        _clicked = ref;
+        _clickedAt = now;
+        _pressedFallback = false;
+        _pointer = ScreenPointOf(CentreOf(button->gameObject()));
+        Push(Engine::PointerSample::Phase::Down, _pointer);
+        _pointerHeld = true;
+    } else if (!_pressedFallback && now - _clickedAt > kPopupFallbackSeconds) {
+        // The pointer did not reach the button (covered, or off screen): press it.
+        Engine::Debug::LogWarning("bvb sim: the " + what +
+                                  " button did not answer the pointer; pressing it");
+        _pressedFallback = true;
+        button->Press();
+    }
+}
+
 bool SimSession::HandlePopups() {
     auto* pages = OFramework::Orrin::PageMgr();
     if (!pages) return false;
-    const double now = Engine::Time::realtimeSinceStartup();
-    if (_pointerHeld) {
-        // The second half of a click: the release lands where the press did.
-        Push(Engine::PointerSample::Phase::Up, _pointer);
-        _pointerHeld = false;
-        return true;
-    }
     for (const PopupExit& exit : kPopupExits) {
         for (const auto& page : pages->OpenPages(exit.page)) {
             if (!page || page->IsClosed()) continue;
@@ -191,26 +226,46 @@ bool SimSession::HandlePopups() {
                 }
                 if (!button) button = b;
             }
-            if (!button) return true;  // nothing to press yet: keep waiting
-            Engine::Ref<Engine::Object> pageRef(page);
-            if (!(_clickedPopup == pageRef)) {
-                _clickedPopup = pageRef;
-                _clickedAt = now;
-                _pressedFallback = false;
-                _pointer = ScreenPointOf(CentreOf(button->gameObject()));
-                Push(Engine::PointerSample::Phase::Down, _pointer);
-                _pointerHeld = true;
-            } else if (!_pressedFallback && now - _clickedAt > kPopupFallbackSeconds) {
-                // The pointer did not reach the button (covered, or off screen): press it.
-                Engine::Debug::LogWarning("bvb sim: the " + std::string(exit.page) +
-                                          " button did not answer the pointer; pressing it");
-                _pressedFallback = true;
-                button->Press();
-            }
-            return true;
+            if (button) Click(button, std::string(exit.page));
+            return true;  // an open popup holds the play; without a button, wait for one
         }
     }
     return false;
+}
+
+bool SimSession::HandleTutorialMasks(BlockGameController& controller) {
+    // A tutorial mask covers the field until its button is pressed.
+    auto* masks = controller.transform().Find(kTutorialMasks);
+    if (!masks || !masks->gameObject().activeInHierarchy()) return false;
+    for (auto& b : masks->gameObject().GetComponentsInChildren<Engine::UI::Button>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        Click(b, "tutorial " + b->gameObject().name());
+        return true;
+    }
+    return false;
+}
+
+std::optional<Engine::Vector2> SimSession::PlayAreaPoint(const BlockGameController& controller,
+                                                         Engine::Vector2 direction) const {
+    auto* events = Engine::EventSystems::EventSystem::current();
+    if (!events) return std::nullopt;
+    const Engine::Vector3 gun = controller.GameBottom();
+    Engine::EventSystems::PointerEventData probe(events);
+    std::vector<Engine::UI::RaycastResult> hits;
+    for (float t = kPointerNear; t <= kPointerFar; t += kPointerStep) {
+        const Engine::Vector2 at =
+            ScreenPointOf({gun.x + direction.x * t, gun.y + direction.y * t, 0});
+        if (at.x < 0 || at.y < 0 || at.x >= static_cast<float>(Engine::Screen::width()) ||
+            at.y >= static_cast<float>(Engine::Screen::height()))
+            continue;
+        probe.SetPosition(at);
+        hits.clear();
+        events->RaycastAll(probe, hits);
+        if (hits.empty()) continue;
+        auto top = hits.front().gameObject.Get();
+        if (top && top->GetComponent<Attackers::PlayAreaInput>()) return at;
+    }
+    return std::nullopt;
 }
 
 AimView SimSession::ViewOf(const BlockGameController& controller) const {
@@ -224,11 +279,15 @@ AimView SimSession::ViewOf(const BlockGameController& controller) const {
     if (view.rows <= 0) view.rows = 9;
     if (view.cell <= 0) view.cell = 100;
     if (view.maxAngle <= 0) view.maxAngle = 80;
-    // The grid hangs from the field's top marker; the gun sits on the bottom one.
+    // The grid is centred on the level container and the balls leave from the fire position;
+    // without those objects, the grid hangs from the field's top marker and the gun sits on the
+    // bottom one.
     const Engine::Vector3 top = controller.GameTop();
-    const Engine::Vector3 bottom = controller.GameBottom();
-    const float gridCentreY = top.y - static_cast<float>(view.rows) * view.cell / 2;
-    view.gun = {bottom.x - top.x, bottom.y - gridCentreY};
+    Engine::Vector3 grid{top.x, top.y - static_cast<float>(view.rows) * view.cell / 2, 0};
+    Engine::Vector3 gun = controller.GameBottom();
+    if (auto* t = controller.transform().Find(kLevelContainer)) grid = t->position();
+    if (auto* t = controller.transform().Find(kFirePosition)) gun = t->position();
+    view.gun = {gun.x - grid.x, gun.y - grid.y};
     return view;
 }
 
@@ -247,9 +306,16 @@ void SimSession::Aim(BlockGameController& controller) {
             _angle = ClampToCone(_policy->ChooseAngle(view), view.maxAngle);
             const float pointerAngle = std::clamp(_angle, -(view.maxAngle - kPointerMargin),
                                                   std::max(0.0f, view.maxAngle - kPointerMargin));
-            const Engine::Vector2 d = DirectionForAngle(pointerAngle);
-            const Engine::Vector3 gun = controller.GameBottom();
-            _pointer = ScreenPointOf({gun.x + d.x * kPointerReach, gun.y + d.y * kPointerReach, 0});
+            const auto at = PlayAreaPoint(controller, DirectionForAngle(pointerAngle));
+            if (!at) {
+                // Something may cover the field for a moment (a transition's input mask).
+                if (++_unreachableFrames > kUnreachableFrames)
+                    Fail("the play area cannot be reached with the pointer along " +
+                         std::to_string(pointerAngle) + " degrees");
+                return;
+            }
+            _unreachableFrames = 0;
+            _pointer = *at;
             Push(Engine::PointerSample::Phase::Down, _pointer);
             _phase = AimPhase::Pressed;
             _phaseSince = now;
@@ -290,7 +356,10 @@ void SimSession::AfterFrame() {
     }
     if (_controller.Get().get() != live) Attach(*live);
     FinishSpecialIfEnded(*live);
+    if (FinishClick()) return;
     if (HandlePopups()) return;
+    if (HandleTutorialMasks(*live)) return;
+    _clicked.Reset();
     if (!_levelOpen || _levelSpecial) return;  // a special level streams its balls by itself
     Aim(*live);
 }

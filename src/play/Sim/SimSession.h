@@ -6,6 +6,7 @@
 /// cap in simulated time ends the run with an error.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Object.h"
@@ -13,6 +14,9 @@
 #include "play/Sim/AimPolicy.h"
 #include "play/Sim/SimLines.h"
 
+namespace Engine::UI {
+class Button;
+}
 namespace Game::BVB {
 class BlockGameController;
 }
@@ -60,6 +64,14 @@ private:
     void OnBlockDead();
     void FinishSpecialIfEnded(BlockGameController& controller);
     bool HandlePopups();
+    bool HandleTutorialMasks(BlockGameController& controller);
+    /// Clicks `button` with the pointer once (press now, release next frame); presses it directly
+    /// when it is still to be clicked long after. True while a click is under way.
+    void Click(const std::shared_ptr<Engine::UI::Button>& button, const std::string& what);
+    bool FinishClick();
+    /// A screen point along the aim where the pointer reaches the play area, if any.
+    std::optional<Engine::Vector2> PlayAreaPoint(const BlockGameController& controller,
+                                                 Engine::Vector2 direction) const;
     void Aim(BlockGameController& controller);
     AimView ViewOf(const BlockGameController& controller) const;
     void Fail(const std::string& message);
@@ -79,6 +91,7 @@ private:
     float _angle = 0;
     double _phaseSince = 0;
     int _missedReleases = 0;
+    int _unreachableFrames = 0;
     int _waitFrames = 0;
 
     double _levelSince = 0;
@@ -89,7 +102,7 @@ private:
     int _levelsFinished = 0;
     int _rounds = 0;
 
-    Engine::Ref<Engine::Object> _clickedPopup;
+    Engine::Ref<Engine::Object> _clicked;
     double _clickedAt = 0;
     bool _pointerHeld = false;
     bool _pressedFallback = false;
