@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -240,8 +241,8 @@ void BM_PlayFrameAllocations(benchmark::State& state) {
         play.TopUp();
         play.Frame();
     }
-    long long allocations = 0;
-    long long frames = 0;
+    std::vector<long long> perFrame;
+    perFrame.reserve(1 << 16);
     for (auto _ : state) {
         state.PauseTiming();
         play.TopUp();  // taking balls from the pool is not the flight path
@@ -249,12 +250,20 @@ void BM_PlayFrameAllocations(benchmark::State& state) {
         state.ResumeTiming();
         play.Frame();
         state.PauseTiming();
-        allocations += BenchSupport::AllocationCount() - before;
-        ++frames;
+        const long long made = BenchSupport::AllocationCount() - before;
+        if (perFrame.size() < perFrame.capacity()) perFrame.push_back(made);
         state.ResumeTiming();
     }
+    if (perFrame.empty()) return;
+    long long total = 0;
+    for (long long n : perFrame) total += n;
+    // The level is saved every 0.2 s (every tenth frame here); the median frame is the one of
+    // pure flight, contacts and damage, the mean carries the saves.
+    std::sort(perFrame.begin(), perFrame.end());
     state.counters["allocs/frame"] =
-        frames > 0 ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+        static_cast<double>(total) / static_cast<double>(perFrame.size());
+    state.counters["allocs/frame_median"] = static_cast<double>(perFrame[perFrame.size() / 2]);
+    state.counters["allocs/frame_min"] = static_cast<double>(perFrame.front());
 }
 BENCHMARK(BM_PlayFrameAllocations)->Unit(benchmark::kMicrosecond);
 
