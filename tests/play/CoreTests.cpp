@@ -4,7 +4,11 @@
 #include <algorithm>
 
 #include "PlayTestSupport.h"
+#include "framework/Orrin.h"
+#include "framework/Page/PageBase.h"
 #include "platform/Physics/Rigidbody2D.h"
+#include "platform/Transform.h"
+#include "platform/UI/Button.h"
 #include "play/Blocks/BrickItem.h"
 #include "play/Blocks/TriggerItem.h"
 
@@ -66,13 +70,24 @@ TEST_F(CoreTest, AVolleyClearsTheLevelAndTheNextLevelIsBuilt) {
     }
     ASSERT_EQ(won, 1);
     EXPECT_GE(rounds, 1);
+    // The success popup holds the next level until the player moves on.
+    std::shared_ptr<OFramework::Page::PageBase> popup;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return (popup = OFramework::Orrin::FindPage("BVB/Prefabs/UI/SuccessPopup")) != nullptr;
+        },
+        5));
+    EXPECT_EQ(created, 0);
+    popup->transform()
+        .Find("Panel/NextButton")
+        ->gameObject()
+        .GetComponent<Engine::UI::Button>()
+        ->Press();
     EXPECT_TRUE(RunUntil([&] { return created == 1; }, 5)) << FirstError();
     EXPECT_EQ(Game::GameSystem::Instance()->Level(), 2);
     EXPECT_EQ(c->currentLevel.cfgId, 2);
     EXPECT_EQ(c->Status(), GameStatus::Wait);
     EXPECT_EQ(c->Score().Value(), 0);
-    // Without a success popup the controller goes on by itself, and says so.
-    EXPECT_TRUE(log.Contains(Engine::LogType::Warning, "SuccessPopup"));
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "framework/Res/GameObjectPool.h"
+#include "platform/ComponentRegistry.h"
+#include "play/PlayComponents.h"
+#include "play/VFX/VFXEncourage.h"
+#include "play/VFX/VFXReward.h"
+#include "play/VFX/VFXScores.h"
+
+namespace Game::BVB {
+
+namespace {
+
+template <class T>
+void RegisterOnce() {
+    if (!Engine::ComponentRegistry::Find<T>())
+        Engine::ComponentRegistry::Register<T>(std::string(T::TypeName));
+}
+
+}  // namespace
+
+void RegisterVFXComponents() {
+    RegisterOnce<VFX::VFXScores>();
+    RegisterOnce<VFX::VFXReward>();
+    RegisterOnce<VFX::VFXEncourage>();
+}
+
+}  // namespace Game::BVB

@@ -1,0 +1,152 @@
+#include "play/VFX/VFXReward.h"
+
+#include <string>
+
+#include "config/Tables/ItemCfg.h"
+#include "framework/Orrin.h"
+#include "framework/Res/GameObjectPool.h"
+#include "platform/GameObject.h"
+#include "platform/Transform.h"
+#include "platform/Tween.h"
+#include "platform/UI/Image.h"
+#include "platform/UI/Text.h"
+#include "play/BVB/BlockGameController.h"
+#include "play/PlayComponents.h"
+#include "play/VFX/VFXCommon.h"
+#include "progression/GameUtils.h"
+
+namespace Game::VFX {
+
+namespace {
+
+void SetActive(const Engine::Ref<Engine::GameObject>& go, bool value) {
+    if (auto object = go.Get()) object->SetActive(value);
+}
+
+template <class T>
+void SetActive(const Engine::Ref<T>& component, bool value) {
+    if (auto c = component.Get()) c->gameObject().SetActive(value);
+}
+
+}  // namespace
+
+void VFXReward::ShowVFX(int rewardId, int rewardCount, Engine::Transform* parent,
+                        Engine::Vector3 position, bool isFly) {
+    ShowAsync(rewardId, rewardCount, detail::HandleOf(parent), parent != nullptr, position, isFly)
+        .Forget();
+}
+
+void VFXReward::PreCreate(int count) {
+    PreCreateAsync(count).Forget();
+}
+
+Engine::Task<void> VFXReward::WaitForPrefab() {
+    if (_prefab) co_return;
+    Game::BVB::RegisterVFXComponents();
+    auto load = detail::LoadPrefabOnce(_prefab, _isLoadingPrefab, std::string(PrefabPath));
+    co_await load;
+}
+
+Engine::Task<void> VFXReward::PreCreateAsync(int count) {
+    auto wait = WaitForPrefab();
+    co_await wait;
+    auto pool = OFramework::Res::GameObjectPool::Instance();
+    if (!_prefab || !pool) co_return;
+    const std::shared_ptr<Engine::Prefab> prefab = _prefab;
+    pool->PreCreate<VFXReward>(
+        [&prefab]() -> std::shared_ptr<VFXReward> {
+            auto go = detail::NewInstance(*prefab,
+                                          OFramework::Res::GameObjectPool::PoolName<VFXReward>());
+            return go ? go->GetComponent<VFXReward>() : nullptr;
+        },
+        count);
+}
+
+Engine::Task<void> VFXReward::ShowAsync(int rewardId, int rewardCount,
+                                        Engine::Ref<Engine::GameObject> parent, bool hasParent,
+                                        Engine::Vector3 position, bool isFly) {
+    if (!_prefab) {
+        auto wait = WaitForPrefab();
+        co_await wait;
+    }
+    auto parentObject = parent.Get();
+    if (hasParent && !parentObject) co_return;
+    auto effect = detail::TakeInstance<VFXReward>(_prefab);
+    if (!effect) co_return;
+    effect->Play(rewardId, rewardCount, parentObject ? &parentObject->transform() : nullptr,
+                 position, isFly);
+}
+
+void VFXReward::Awake() {
+    if (auto text = _text.Get()) _defaultTextColor = text->color();
+}
+
+void VFXReward::Play(int rewardId, int rewardCount, Engine::Transform* parent,
+                     Engine::Vector3 position, bool isFly) {
+    if (auto text = _text.Get()) {
+        // A pooled instance may carry the colour of the item it showed last.
+        Engine::Color color = _defaultTextColor;
+        if (auto table = OFramework::Orrin::GetCfg<Cfg::ItemCfg>()) {
+            if (const auto* row = table->FindEntry(rewardId)) {
+                if (auto parsed = detail::ParseHtmlColor(row->TextColor())) color = *parsed;
+            }
+        }
+        text->SetColor(color);
+        text->SetText("+" + GameUtils::ItemCountToString(rewardId, rewardCount));
+    }
+    SetActive(_text, true);
+    SetActive(_cashImg, false);
+    SetActive(_coinAni, false);
+
+    Engine::Transform& tf = transform();
+    tf.SetParent(parent, false);
+    tf.SetPosition(position);
+    tf.SetLocalScale(Engine::Vector3::one());
+
+    auto sequence = Engine::Sequence::Create();
+    sequence->Append(Engine::Tween::LocalMoveY(tf, tf.localPosition().y + RiseHeight, RiseSeconds));
+    if (Engine::Transform* target = isFly ? FlyTarget(rewardId) : nullptr) {
+        std::weak_ptr<VFXReward> weak = self<VFXReward>();
+        sequence->AppendCallback([weak, rewardId] {
+            auto effect = weak.lock();
+            if (!effect || effect->IsDestroyed()) return;
+            SetActive(effect->_text, false);
+            if (rewardId == Cfg::ItemCfg::CashId)
+                SetActive(effect->_cashImg, true);
+            else
+                SetActive(effect->_coinAni, true);
+        });
+        sequence->AppendInterval(FlyDelaySeconds);
+        sequence->Append(Engine::Tween::Move(tf, target->position(), FlySeconds));
+    }
+    std::weak_ptr<VFXReward> weak = self<VFXReward>();
+    sequence->OnComplete([weak] {
+        if (auto effect = weak.lock(); effect && !effect->IsDestroyed())
+            detail::ReturnInstance(effect);
+    });
+}
+
+Engine::Transform* VFXReward::FlyTarget(int rewardId) {
+    if (rewardId != Cfg::ItemCfg::CashId && rewardId != Cfg::ItemCfg::CoinId) return nullptr;
+    auto page = OFramework::Orrin::PageMgr() ? OFramework::Orrin::FindPage(GamePagePath) : nullptr;
+    if (!page) return nullptr;
+    auto* controller = Game::BVB::BlockGameController::Instance();
+    const bool special = controller && controller->currentLevel.isSpecial;
+    const std::string_view path = special                            ? SpecialCounterPath
+                                  : rewardId == Cfg::ItemCfg::CashId ? CashIconPath
+                                                                     : CoinIconPath;
+    return page->transform().Find(path);
+}
+
+void VFXReward::Reflect(Engine::TypeBuilder<VFXReward>& t) {
+    t.Field("_text", &VFXReward::_text)
+        .Field("_coinAni", &VFXReward::_coinAni)
+        .Field("_cashImg", &VFXReward::_cashImg);
+}
+
+void VFXReward::ResetForTests() {
+    _prefab = nullptr;
+    _isLoadingPrefab = false;
+}
+
+}  // namespace Game::VFX

@@ -1,0 +1,187 @@
+#pragma once
+// Play page tests: a running engine with the framework's managers and the game state system, on
+// a temporary asset root that holds small tables, the framework settings, copies of the shipped
+// play page templates and a stand-in for the play field's template; the generated sprites and
+// sounds stay the second root.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloud/Varnel.h"
+#include "config/CfgManager.h"
+#include "framework/Data/DataBase.h"
+#include "framework/Data/DataSettings.h"
+#include "framework/GameSystem/GameManager.h"
+#include "framework/Orrin.h"
+#include "framework/Page/PageBase.h"
+#include "framework/Page/PageManager.h"
+#include "platform/Application.h"
+#include "platform/Assets.h"
+#include "platform/Clock.h"
+#include "platform/EngineComponents.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Resources.h"
+#include "platform/Runtime.h"
+#include "platform/UI/InputComponents.h"
+#include "platform/UI/Screen.h"
+#include "progression/GameSystem/GameSystem.h"
+#include "progression/ToastPopup.h"
+#include "progression/UI/ProgressionUIComponents.h"
+#include "support/TestSupport.h"
+
+namespace PlayPageTests {
+
+class PlayPageFixture : public TestSupport::QuietLogTest {
+protected:
+    void SetUp() override {
+        QuietLogTest::SetUp();
+        namespace fs = std::filesystem;
+        shipped_ = Engine::Application::assetsPath();
+        generated_ = Engine::Application::generatedAssetsPath();
+        base_ = fs::temp_directory_path() /
+                ("bvb-playpages-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(base_);
+        fs::create_directories(base_ / "assets");
+        if (!useShippedAssets) WriteTestAssets();
+        Engine::Application::SetAssetsPath(useShippedAssets ? shipped_ : base_ / "assets");
+        Engine::Application::SetGeneratedAssetsPath(generated_);
+        Engine::Application::SetPersistentDataPath(base_ / "data");
+        Engine::Resources::ClearCache();
+        Engine::Assets::UnloadAll();
+        Engine::Assets::SetSimulatedLatency(0);
+        Engine::Screen::SetSize(720, 1280);
+        Engine::PlayerPrefs::DeleteAll();
+        auto dataSettings = std::make_shared<OFramework::DataSettings>();
+        dataSettings->isAesCrypted = false;
+        OFramework::DataBase::SetSettings(dataSettings);
+
+        OFramework::Orrin::Reset();
+        Engine::RegisterEngineComponents();
+        Engine::RegisterUIInputComponents();
+        OFramework::Page::RegisterPageComponents();
+        Marrowby::UI::RegisterProgressionUIComponents();
+        Game::ToastPopup::Register();
+        OFramework::Cfg::RegisterConfigManagers();
+        OFramework::Orrin::Initialize();
+        pm = OFramework::Page::PageManager::Instance();
+        ASSERT_TRUE(pm);
+        auto* gm = Marrowby::GameManager::Instance();
+        ASSERT_TRUE(gm);
+        AddSystems(*gm);
+        gm->InitializeSystems();
+        system = Game::GameSystem::Instance();
+        ASSERT_TRUE(system);
+    }
+
+    void TearDown() override {
+        if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
+        OFramework::Orrin::Reset();
+        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
+        OFramework::DataBase::SetSettings(nullptr);
+        Tessik::App::Cloud::Varnel::ResetForTests();
+        Engine::PlayerPrefs::DeleteAll();
+        Engine::Assets::UnloadAll();
+        Engine::Application::SetAssetsPath(shipped_);
+        Engine::Application::SetGeneratedAssetsPath(generated_);
+        Engine::Application::SetPersistentDataPath({});
+        Engine::Resources::ClearCache();
+        std::error_code ec;
+        std::filesystem::remove_all(base_, ec);
+        QuietLogTest::TearDown();
+    }
+
+    /// The game systems the test runs.
+    virtual void AddSystems(Marrowby::GameManager& gm) { gm.AddSystem<Game::GameSystem>(); }
+
+    /// Small tables, the settings, copies of the play page templates and a stand-in play field.
+    void WriteTestAssets() {
+        for (const char* settings : {"CfgSettings", "PageSettings", "ResSettings"})
+            Copy(std::string("Orrin/Settings/") + settings + ".json");
+        Write("Orrin/Settings/OrrinSettings.json", R"({"otherManagers": [
+            "OFramework.Event.EventManager", "OFramework.Timers.TimerManager",
+            "Marrowby.GameManager", "OFramework.Page.PageManager", "OFramework.Audio.AudioManager",
+            "OFramework.Cfg.CfgManager"], "resManager": "OFramework.Res.AAResManager"})");
+        for (const char* path :
+             {"BVB/Prefabs/UI/GamePage.prefab.json", "BVB/Prefabs/UI/SuccessPopup.prefab.json",
+              "Common/Prefabs/UI/ToastPopup.prefab.json", "Common/Scenes/GameScene.scene.json"})
+            Copy(path);
+        // The play field's stand-in: the layout the page expects, nothing more.
+        Write("BVB/Prefabs/UI/BlockGameContent.prefab.json",
+              R"({"layer": "UI", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                  "offsetMax": [0, -120]}, "children": [{"name": "Game", "layer": "UI",
+                  "rect": {}, "children": [{"name": "ReflectBall", "layer": "UI",
+                  "rect": {"sizeDelta": [36, 36]}, "components": [{"type": "Engine.UI.Image"}]}]}]})");
+        WriteTable("ItemCfg", R"({"_id": 3001, "_initCount": 0, "_unit": 100},
+                                 {"_id": 3002, "_initCount": 200, "_unit": 1})");
+        WriteTable("BallSkinCfg",
+                   R"({"_id": 1, "_prefab": "p", "_icon": "BVB/Sprites/Balls/Classic"},
+                      {"_id": 2, "_prefab": "p", "_icon": "BVB/Sprites/Balls/Fire"},
+                      {"_id": 3, "_prefab": "p", "_icon": "No/Such/Icon"})");
+        WriteTable("GameLevelCfg", R"({"_id": 1}, {"_id": 2}, {"_id": 101, "_isSpecial": true},
+                                      {"_id": 102, "_isSpecial": true},
+                                      {"_id": 103, "_isSpecial": true})");
+        WriteTable("LocalCfg", R"({"_id": "bonus_level_toast", "_text": "Fill the stars!"})");
+    }
+
+    static void SetOrganic(bool organic) {
+        Tessik::App::Cloud::Varnel::Application()->Attribution().IsOrganic = organic;
+    }
+
+    /// Opens `path` as a top-level page and steps frames until the open completes.
+    template <class T>
+    std::shared_ptr<T> OpenPage(const std::string& path, std::vector<std::any> objects = {}) {
+        auto task = pm->OpenPageAsync<T>(path, std::move(objects));
+        for (int i = 0; i < 10 && !task.IsCompleted(); ++i) Frame();
+        EXPECT_TRUE(task.IsCompleted()) << FirstError();
+        return task.IsCompleted() ? task.Result() : nullptr;
+    }
+
+    void Frame(double seconds = 1.0 / 60) { rt.Step(seconds); }
+    void Frames(int count, double seconds = 1.0 / 60) {
+        for (int i = 0; i < count; ++i) Frame(seconds);
+    }
+    std::string FirstError() const {
+        auto errors = log.Messages(Engine::LogType::Error);
+        return errors.empty() ? "" : errors.front();
+    }
+    bool Logged(Engine::LogType type, const std::string& part) const {
+        for (const auto& m : log.Messages(type))
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    void Write(const std::string& relative, const std::string& text) {
+        auto p = base_ / "assets" / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    void WriteTable(const std::string& name, const std::string& rows) {
+        Write("Orrin/Cfgs/" + name + ".json",
+              R"({"ExcelFileName": ")" + name + R"(.csv", "ExcelSheetName": ")" + name +
+                  R"(", "KeyFieldName": "Id", "_entryList": [)" + rows + "]}");
+    }
+    void Copy(const std::string& relative) {
+        auto to = base_ / "assets" / relative;
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(shipped_ / relative, to,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    /// Run on the shipped assets as they are (set before SetUp), e.g. with the real play field.
+    bool useShippedAssets = false;
+    Engine::Runtime rt{std::make_shared<Engine::ManualClock>()};
+    OFramework::Page::PageManager* pm = nullptr;
+    Game::GameSystem* system = nullptr;
+    std::filesystem::path base_, shipped_, generated_;
+};
+
+}  // namespace PlayPageTests
