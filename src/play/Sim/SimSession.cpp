@@ -31,12 +31,13 @@ namespace Game::BVB::Sim {
 namespace {
 
 constexpr std::string_view kBlockDeadEvent = "OnBlockDead";
-/// Popups the player leaves by their button: the page name and a word of the button's name.
+/// Popups the player leaves by their button: the page path and a word of the button's name.
 struct PopupExit {
     std::string_view page;
     std::string_view button;
 };
-constexpr PopupExit kPopupExits[] = {{"SuccessPopup", "next"}, {"NewGraphPopup", "ok"}};
+constexpr PopupExit kPopupExits[] = {{"BVB/Prefabs/UI/SuccessPopup", "next"},
+                                     {"BVB/Prefabs/UI/NewGraphPopup", "ok"}};
 /// Where along the aim the pointer may be put, in world units from the field's bottom.
 constexpr float kPointerNear = 150;
 constexpr float kPointerFar = 1500;
@@ -226,7 +227,7 @@ bool SimSession::HandlePopups() {
                 }
                 if (!button) button = b;
             }
-            if (button) Click(button, std::string(exit.page));
+            if (button) Click(button, page->PageName());
             return true;  // an open popup holds the play; without a button, wait for one
         }
     }
