@@ -1,6 +1,7 @@
 // bvb: the game's executable. `run` drives the frame loop on the system clock in a window (or
-// headless without a display), `sim` the same code on a simulated clock without sleeping, `shot`
-// a simulated run that ends with a picture of the screen.
+// headless without a display), `sim` plays levels headless on a simulated clock without sleeping
+// and prints one JSON line per event, `shot` a simulated run that ends with a picture of the
+// screen.
 
 #include <cerrno>
 #include <chrono>
@@ -18,11 +19,12 @@
 #include "cloud/Varnel.h"
 #include "cloud/VarnelSettings.h"
 #include "config/CfgManager.h"
+#include "framework/Data/DataBase.h"
 #include "framework/GameSystem/GameManager.h"
-#include "progression/UI/ProgressionUIComponents.h"
 #include "framework/Orrin.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
+#include "platform/Audio.h"
 #include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
@@ -32,21 +34,41 @@
 #include "platform/UI/EventSystem.h"
 #include "platform/UI/Screen.h"
 #include "platform/WebRequest.h"
+#include "play/Level/GameLevel.h"
+#include "play/PlayComponents.h"
+#include "play/Sim/AimPolicy.h"
+#include "play/Sim/GameStart.h"
+#include "play/Sim/SimLines.h"
+#include "play/Sim/SimSession.h"
+#include "progression/UI/ProgressionUIComponents.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(Usage: bvb [command] [options]
 
 Commands:
-  run     start the framework and run the frame loop in a window until it is closed (default);
+  run     start the game and run the frame loop in a window until it is closed (default);
           without a display, headless for its frame count, then the screen is saved as
           screenshot.png in the data folder
-  sim     the same, headless, on a simulated clock: fast-forwards without sleeping
-  shot    like sim, then saves the screen as a PNG: bvb shot --frames N --out FILE.png
+  sim     play levels headless on a simulated clock, without sleeping, with the automatic
+          player: bvb sim --levels N; prints one JSON object per line ("level_created",
+          "round_start", "round_end", "block_dead", "level_finished", "analytics", last
+          "summary"); exits 1 when a level does not end in time
+  shot    run the game headless for its frames, then save the screen as a PNG:
+          bvb shot --frames N --out FILE.png [--aim DEGREES]
 
 Options:
-  --frames N      stop after N frames (run: until closed, or 120 without a display; sim: 600;
-                  shot: 60)
+  --frames N      stop after N frames (run: until closed, or 120 without a display; shot: 60;
+                  sim: with --frames and no --levels, runs N frames without playing)
+  --levels N      sim: the levels to play (default 1)
+  --start-level L sim, shot: the player level before play
+  --layout FILE   sim, shot: play this level layout (the level table's JSON) first, instead of
+                  the table's next level
+  --aim DEGREES   sim: fire every volley at this angle; shot: fire one volley at it. Degrees
+                  from straight up, counter-clockwise positive (positive aims left)
+  --policy NAME   sim: the aiming policy, greedy (default) or random (drawn from --seed)
+  --max-level-seconds S
+                  sim: simulated seconds one level may take before the run fails (default 900)
   --fps N         target frame rate (default 60)
   --data-dir DIR  where saves, preferences and the log live (default: $XDG_DATA_HOME/bvb)
   --assets DIR    the assets folder (default: assets beside the executable, else the source tree)
@@ -54,9 +76,7 @@ Options:
   --width W       screen width of headless runs, in pixels (default 720)
   --height H      screen height of headless runs, in pixels (default 1280)
   --out FILE      shot: the PNG to write (required)
-  --aim DEGREES   shot: the aiming angle; accepted, but it needs the play screen, which is not
-                  there yet, so it changes nothing for now
-  --demo          show the demo page (run and shot show it until the game has pages of its own)
+  --demo          run, shot: show the demo page instead of the game
   --quiet         no engine log on standard error
   --help          this text
 
@@ -75,6 +95,11 @@ struct Options {
     int height = 1280;
     std::string out;
     std::optional<double> aim;
+    std::optional<int> levels;
+    std::optional<int> startLevel;
+    std::string layout;
+    std::string policy;
+    double maxLevelSeconds = 900;
     bool demo = false;
     bool quiet = false;
     bool cloud = false;
@@ -160,6 +185,22 @@ Options Parse(int argc, char** argv) {
             o.out = value(a);
         } else if (a == "--aim") {
             o.aim = ParseDegrees(a, value(a));
+        } else if (a == "--levels") {
+            o.levels = static_cast<int>(ParseNumber(a, value(a), 1, 1'000'000));
+        } else if (a == "--start-level") {
+            o.startLevel = static_cast<int>(ParseNumber(a, value(a), 1, 1'000'000'000));
+        } else if (a == "--layout") {
+            o.layout = value(a);
+        } else if (a == "--policy") {
+            o.policy = value(a);
+            if (!Game::BVB::Sim::MakeAimPolicy(o.policy, 0)) {
+                std::string known;
+                for (const auto& n : Game::BVB::Sim::AimPolicyNames())
+                    known += (known.empty() ? "" : ", ") + n;
+                Fail("unknown policy \"" + o.policy + "\" (known: " + known + ")");
+            }
+        } else if (a == "--max-level-seconds") {
+            o.maxLevelSeconds = static_cast<double>(ParseNumber(a, value(a), 1, 1'000'000));
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--quiet") {
@@ -174,6 +215,7 @@ Options Parse(int argc, char** argv) {
         }
     }
     if (o.command == "shot" && o.out.empty()) Fail("shot needs --out FILE.png");
+    if (o.aim && !o.policy.empty()) Fail("--aim and --policy cannot be used together");
     o.cloud = cloudRequested;
     return o;
 }
@@ -219,12 +261,38 @@ public:
     }
 };
 
-/// Until the game has pages of its own, a window shows the demo page; its button needs an event
-/// system to answer the pointer.
+/// The demo page; its button needs an event system to answer the pointer.
 void ShowDemoPage() {
     if (!Engine::EventSystems::EventSystem::current())
         Engine::Assets::Instantiate("Demo/Prefabs/DemoEventSystem");
     Engine::Assets::Instantiate("Demo/Prefabs/DemoPage");
+}
+
+/// The game after the framework: its systems, the player level and layout asked for, then the
+/// game scene. False when a layout file cannot be used.
+bool StartGame(const Options& o) {
+    namespace Sim = Game::BVB::Sim;
+    Sim::StartGameSystems();
+    if (o.startLevel) Sim::SetStartLevel(*o.startLevel);
+    if (!o.layout.empty()) {
+        try {
+            Sim::UseLayoutAsNextLevel(Sim::ReadLayoutFile(o.layout));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bvb: %s\n", e.what());
+            return false;
+        }
+    }
+    if (o.demo) {
+        ShowDemoPage();
+    } else {
+        Sim::LoadGameScene();
+    }
+    return true;
+}
+
+std::unique_ptr<Game::BVB::Sim::IAimPolicy> PolicyFor(const Options& o) {
+    if (o.aim) return std::make_unique<Game::BVB::Sim::FixedAimPolicy>(static_cast<float>(*o.aim));
+    return Game::BVB::Sim::MakeAimPolicy(o.policy.empty() ? "greedy" : o.policy, o.seed);
 }
 
 }  // namespace
@@ -242,7 +310,12 @@ int main(int argc, char** argv) {
     Engine::Screen::SetSize(o.width, o.height);
 
     const bool simulated = o.command == "sim" || o.command == "shot";
+    // sim plays levels unless it was asked only for a number of frames.
+    const bool playLevels = o.command == "sim" && (o.levels || !o.frames);
     const double step = 1.0 / o.fps;
+    // A fast-forwarded run has nobody listening, and its sounds would come out at many times
+    // their speed.
+    if (simulated) Engine::Audio::SetBackend(std::make_shared<Engine::SilentAudioBackend>());
 
     std::shared_ptr<Engine::IClock> clock;
     if (simulated) {
@@ -258,50 +331,70 @@ int main(int argc, char** argv) {
         Engine::Runtime runtime(clock);
         OFramework::Cfg::RegisterConfigManagers();
         Marrowby::UI::RegisterProgressionUIComponents();
+        Game::BVB::RegisterPlayComponents();
         OFramework::Orrin::Initialize();
-        if (o.demo || o.command != "sim") ShowDemoPage();
-        if (o.cloud) {
-            if (o.command == "sim")
-                Tessik::App::LogEvents::LogEventReporter::AddEventReporter(
-                    std::make_shared<AnalyticsLinePrinter>());
+        // The driver's lines carry every analytics event, in the same stream.
+        if (o.command == "sim")
+            Tessik::App::LogEvents::LogEventReporter::AddEventReporter(
+                std::make_shared<AnalyticsLinePrinter>());
+        if (o.cloud)
             Tessik::App::Cloud::Varnel::Application()->InitWithSettings(std::nullopt).Forget();
-        }
+        if (!StartGame(o)) status = 2;
 
         long long ran = 0;
         std::string noDisplay;
         bool headless = true;
-        if (o.command == "run") {
-            Engine::Render::WindowRunOptions window;
-            window.frames = o.frames;
-            auto result = Engine::Render::Display::RunWindowed(runtime, window);
-            headless = !result.opened;
-            ran = result.frames;
-            noDisplay = result.error;
-            if (headless) Engine::Screen::SetSize(o.width, o.height);
-        }
-        if (headless) {
-            const long long frames = o.frames.value_or(o.command == "sim"    ? 600
-                                                       : o.command == "shot" ? 60
-                                                                             : 120);
-            // Headless frames are drawn by nobody; the screen is drawn once, at the end.
-            Engine::Render::NullRenderer renderer;
-            Engine::UI::DrawList scratch;
-            Engine::Render::FramePacer pacer;
-            for (; ran < frames; ++ran) {
-                if (simulated) {
-                    // Answers from the backend arrive in real time; give them a moment.
-                    if (o.cloud) Engine::WebRequest::WaitForNetwork(2);
-                    runtime.Step(step);
-                } else {
-                    runtime.RunFrame();
-                }
-                Engine::Render::Display::DrawFrame(renderer, scratch);
-                if (!simulated) pacer.Wait();
+        if (status == 0 && playLevels) {
+            auto printer = Game::BVB::Sim::SimLinePrinter::Stdout();
+            Game::BVB::Sim::SimSettings settings;
+            settings.levels = o.levels.value_or(1);
+            settings.step = step;
+            settings.levelTimeCap = o.maxLevelSeconds;
+            Game::BVB::Sim::SimSession session(runtime, printer, PolicyFor(o), settings);
+            status = session.Run();
+            if (status != 0) std::fprintf(stderr, "bvb sim: %s\n", session.Failure().c_str());
+        } else if (status == 0) {
+            if (o.command == "run") {
+                Engine::Render::WindowRunOptions window;
+                window.frames = o.frames;
+                auto result = Engine::Render::Display::RunWindowed(runtime, window);
+                headless = !result.opened;
+                ran = result.frames;
+                noDisplay = result.error;
+                if (headless) Engine::Screen::SetSize(o.width, o.height);
             }
+            if (headless) {
+                const long long frames = o.frames.value_or(o.command == "sim"    ? 600
+                                                           : o.command == "shot" ? 60
+                                                                                 : 120);
+                // A shot asked to aim fires one volley at that angle as soon as the game waits.
+                Game::BVB::Sim::SimLinePrinter silent({});
+                Game::BVB::Sim::SimSettings one;
+                one.maxVolleys = 1;
+                std::optional<Game::BVB::Sim::SimSession> shooter;
+                if (o.command == "shot" && o.aim)
+                    shooter.emplace(runtime, silent, PolicyFor(o), one);
+                // Headless frames are drawn by nobody; the screen is drawn once, at the end.
+                Engine::Render::NullRenderer renderer;
+                Engine::UI::DrawList scratch;
+                Engine::Render::FramePacer pacer;
+                for (; ran < frames; ++ran) {
+                    if (simulated) {
+                        // Answers from the backend arrive in real time; give them a moment.
+                        if (o.cloud) Engine::WebRequest::WaitForNetwork(2);
+                        runtime.Step(step);
+                    } else {
+                        runtime.RunFrame();
+                    }
+                    if (shooter) shooter->AfterFrame();
+                    Engine::Render::Display::DrawFrame(renderer, scratch);
+                    if (!simulated) pacer.Wait();
+                }
+            }
+            PrintSummary(o, simulated, ran, runtime.clock().RealtimeSinceStartup());
         }
-        PrintSummary(o, simulated, ran, runtime.clock().RealtimeSinceStartup());
 
-        if (o.command == "shot" || (o.command == "run" && headless)) {
+        if (status == 0 && (o.command == "shot" || (o.command == "run" && headless))) {
             const std::string file =
                 o.command == "shot"
                     ? o.out
@@ -316,6 +409,8 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
+        // Saves still being written reach the data folder before the process ends.
+        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
         OFramework::Orrin::Reset();
         Engine::PlayerPrefs::Save();
     }

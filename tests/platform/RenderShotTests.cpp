@@ -63,9 +63,9 @@ protected:
 
 TEST_F(BvbPictureTest, ShotSavesTheScreen) {
     const fs::path out = dir / "shot.png";
-    auto r =
-        RunBvb("", "shot " + DataDir() + " --frames 3 --width 360 --height 640 --aim 30 --out '" +
-                       out.string() + "'");
+    auto r = RunBvb("", "shot " + DataDir() +
+                            " --demo --frames 3 --width 360 --height 640 --aim 30 --out '" +
+                            out.string() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("ran 3 frames"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("screenshot saved to " + out.string()), std::string::npos) << r.output;
@@ -82,7 +82,7 @@ TEST_F(BvbPictureTest, ShotFailsWithoutAPlaceToWrite) {
 
 TEST_F(BvbPictureTest, RunWithoutADisplayRunsHeadlessAndSavesAScreenshot) {
     auto r = RunBvb("SDL_VIDEODRIVER=dummy",
-                    "run " + DataDir() + " --frames 2 --fps 1000 --width 360 --height 640");
+                    "run " + DataDir() + " --demo --frames 2 --fps 1000 --width 360 --height 640");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("ran 2 frames"), std::string::npos) << r.output;

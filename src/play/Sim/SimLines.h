@@ -1,0 +1,41 @@
+#pragma once
+/// The headless driver's output: one JSON object per line, each with an "event" member. The
+/// line sink is a callback so that tests can collect the lines and the executable can print them.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace Game::BVB::Sim {
+
+class SimLinePrinter {
+public:
+    using Sink = std::function<void(std::string_view line)>;
+
+    explicit SimLinePrinter(Sink sink) : _sink(std::move(sink)) {}
+    /// A printer that writes to standard output and flushes each line.
+    static SimLinePrinter Stdout();
+
+    void LevelCreated(int level, int cfgId, bool special, int bricks);
+    void RoundStart(int level, int round, float angle);
+    void RoundEnd(int level, int round, int broken);
+    void BlockDead(int level, int deadInLevel);
+    void LevelFinished(int level, int score, int stars, int rounds, bool special);
+    void Summary(int levels, int rounds, double simSeconds, double wallSeconds);
+    /// A failure of the run (for instance a level that never ends), as an "error" line.
+    void Error(std::string_view message);
+    /// Any other line; `line` must hold an "event" member.
+    void Print(const nlohmann::ordered_json& line);
+
+    int RoundsSeen() const { return _rounds; }
+    int LevelsFinished() const { return _levelsFinished; }
+
+private:
+    Sink _sink;
+    int _rounds = 0;
+    int _levelsFinished = 0;
+};
+
+}  // namespace Game::BVB::Sim

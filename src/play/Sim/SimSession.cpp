@@ -1,0 +1,398 @@
+#include "play/Sim/SimSession.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+
+#include "config/Tables/GlobalCfg.h"
+#include "framework/Orrin.h"
+#include "framework/Page/PageBase.h"
+#include "framework/Page/PageManager.h"
+#include "platform/Debug.h"
+#include "platform/GameObject.h"
+#include "platform/Time.h"
+#include "platform/Transform.h"
+#include "platform/UI/Button.h"
+#include "platform/UI/Camera.h"
+#include "platform/UI/EventSystem.h"
+#include "platform/UI/GraphicRaycaster.h"
+#include "platform/UI/Input.h"
+#include "platform/UI/PointerEventData.h"
+#include "platform/UI/RectTransform.h"
+#include "platform/UI/RectTransformUtility.h"
+#include "platform/UI/Screen.h"
+#include "play/Attackers/PlayAreaInput.h"
+#include "play/BVB/BlockGameController.h"
+#include "progression/GameSystem/GameSystem.h"
+
+namespace Game::BVB::Sim {
+
+namespace {
+
+constexpr std::string_view kBlockDeadEvent = "OnBlockDead";
+/// Popups the player leaves by their button: the page path and a word of the button's name.
+struct PopupExit {
+    std::string_view page;
+    std::string_view button;
+};
+constexpr PopupExit kPopupExits[] = {{"BVB/Prefabs/UI/SuccessPopup", "next"},
+                                     {"BVB/Prefabs/UI/NewGraphPopup", "ok"}};
+/// Where along the aim the pointer may be put, in world units from the field's bottom.
+constexpr float kPointerNear = 150;
+constexpr float kPointerFar = 1500;
+constexpr float kPointerStep = 25;
+/// Frames in a row the play area may stay out of the pointer's reach before the run fails.
+constexpr int kUnreachableFrames = 600;
+/// Children of the controller the aiming view is measured from, when the content has them.
+constexpr std::string_view kLevelContainer = "Game/LevelContainer";
+constexpr std::string_view kFirePosition = "Game/FirePos";
+/// The child of the controller that holds the tutorial masks.
+constexpr std::string_view kTutorialMasks = "TutorialMasks";
+/// The pointer stays this far inside the cone, so that a release is accepted even when the
+/// field's bottom marker is not exactly at the gun; the exact angle is set before the release.
+constexpr float kPointerMargin = 15;
+/// A button that got a pointer click and is still to be clicked this long after is pressed
+/// directly.
+constexpr double kPopupFallbackSeconds = 8;
+
+bool ContainsWord(std::string_view name, std::string_view word) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find(word) != std::string::npos;
+}
+
+Engine::Vector2 ScreenPointOf(Engine::Vector3 world) {
+    auto camera = OFramework::Orrin::PageMgr() ? OFramework::Orrin::UICamera() : nullptr;
+    return Engine::RectTransformUtility::WorldToScreenPoint(camera.get(), world);
+}
+
+Engine::Vector3 CentreOf(const Engine::GameObject& go) {
+    if (auto rect = go.GetComponent<Engine::RectTransform>()) {
+        Engine::Vector3 c[4];
+        rect->GetWorldCorners(c);
+        return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2, 0};
+    }
+    return go.transform().position();
+}
+
+void Push(Engine::PointerSample::Phase phase, Engine::Vector2 at) {
+    Engine::PointerSample s;
+    s.pointerId = -1;
+    s.phase = phase;
+    s.position = at;
+    Engine::Input::PushPointer(s);
+}
+
+}  // namespace
+
+SimSession::SimSession(Engine::Runtime& runtime, SimLinePrinter& printer,
+                       std::unique_ptr<IAimPolicy> policy, SimSettings settings)
+    : _runtime(runtime),
+      _printer(printer),
+      _policy(policy ? std::move(policy) : std::make_unique<GreedyAimPolicy>()),
+      _settings(settings) {}
+
+SimSession::~SimSession() {
+    Detach();
+}
+
+int SimSession::CurrentLevelNumber() const {
+    auto* game = Game::GameSystem::Instance();
+    return game ? game->Level() : 0;
+}
+
+void SimSession::Attach(BlockGameController& controller) {
+    Detach();
+    _controller = controller.gameObject().GetComponent<BlockGameController>();
+    _createdId = controller.onLevelCreated.Add([this] { OnLevelCreated(); });
+    _startedId = controller.onRoundStarted.Add([this] { OnRoundStarted(); });
+    _finishedId = controller.onRoundFinished.Add([this](int broken) { OnRoundFinished(broken); });
+    _wonId = controller.onLevelWon.Add([this](int level, int score, int stars, int rounds) {
+        OnLevelWon(level, score, stars, rounds);
+    });
+    if (!_eventRegistered && OFramework::Orrin::EventMgr()) {
+        OFramework::Orrin::RegisterEvent(
+            kBlockDeadEvent, [this](const OFramework::Event::EventArguments&) { OnBlockDead(); },
+            this);
+        _eventRegistered = true;
+    }
+    // A level built before we looked (the controller builds its first one at start) still counts.
+    if (controller.HasCurrentLevel() && !_levelOpen) OnLevelCreated();
+}
+
+void SimSession::Detach() {
+    if (auto c = _controller.Get()) {
+        c->onLevelCreated.Remove(_createdId);
+        c->onRoundStarted.Remove(_startedId);
+        c->onRoundFinished.Remove(_finishedId);
+        c->onLevelWon.Remove(_wonId);
+    }
+    _controller.Reset();
+    if (_eventRegistered && OFramework::Orrin::EventMgr()) OFramework::Orrin::UnregisterAll(this);
+    _eventRegistered = false;
+}
+
+void SimSession::OnLevelCreated() {
+    auto c = _controller.Get();
+    if (!c) return;
+    _levelOpen = true;
+    _levelSpecial = c->currentLevel.isSpecial;
+    _levelNumber = CurrentLevelNumber();
+    _levelSince = Engine::Time::realtimeSinceStartup();
+    _deadInLevel = 0;
+    _phase = AimPhase::Idle;
+    _printer.LevelCreated(_levelNumber, c->currentLevel.cfgId, _levelSpecial,
+                          c->currentLevel.BrickCount());
+}
+
+void SimSession::OnRoundStarted() {
+    auto c = _controller.Get();
+    if (!c) return;
+    ++_rounds;
+    _printer.RoundStart(_levelNumber, c->currentLevel.roundCount, _levelSpecial ? 0.0f : _angle);
+}
+
+void SimSession::OnRoundFinished(int broken) {
+    auto c = _controller.Get();
+    _printer.RoundEnd(_levelNumber, c ? c->currentLevel.roundCount : 0, broken);
+}
+
+void SimSession::OnLevelWon(int level, int score, int stars, int rounds) {
+    if (!_levelOpen) return;
+    _levelOpen = false;
+    ++_levelsFinished;
+    _printer.LevelFinished(level, score, stars, rounds, false);
+}
+
+void SimSession::OnBlockDead() {
+    ++_deadInLevel;
+    _printer.BlockDead(_levelNumber, _deadInLevel);
+}
+
+void SimSession::FinishSpecialIfEnded(BlockGameController& controller) {
+    if (!_levelOpen || !_levelSpecial || controller.Status() != GameStatus::End) return;
+    _levelOpen = false;
+    ++_levelsFinished;
+    _printer.LevelFinished(_levelNumber, controller.Score().Value(), 0,
+                           controller.currentLevel.roundCount, true);
+}
+
+void SimSession::Fail(const std::string& message) {
+    if (!_failure.empty()) return;
+    _failure = message;
+    _printer.Error(message);
+    Engine::Debug::LogError("bvb sim: " + message);
+}
+
+bool SimSession::FinishClick() {
+    if (!_pointerHeld) return false;
+    // The second half of a click: the release lands where the press did.
+    Push(Engine::PointerSample::Phase::Up, _pointer);
+    _pointerHeld = false;
+    return true;
+}
+
+void SimSession::Click(const std::shared_ptr<Engine::UI::Button>& button, const std::string& what) {
+    const double now = Engine::Time::realtimeSinceStartup();
+    Engine::Ref<Engine::Object> ref(button);
+    if (!(_clicked == ref)) {
+        _clicked = ref;
+        _clickedAt = now;
+        _pressedFallback = false;
+        _pointer = ScreenPointOf(CentreOf(button->gameObject()));
+        Push(Engine::PointerSample::Phase::Down, _pointer);
+        _pointerHeld = true;
+    } else if (!_pressedFallback && now - _clickedAt > kPopupFallbackSeconds) {
+        // The pointer did not reach the button (covered, or off screen): press it.
+        Engine::Debug::LogWarning("bvb sim: the " + what +
+                                  " button did not answer the pointer; pressing it");
+        _pressedFallback = true;
+        button->Press();
+    }
+}
+
+bool SimSession::HandlePopups() {
+    auto* pages = OFramework::Orrin::PageMgr();
+    if (!pages) return false;
+    for (const PopupExit& exit : kPopupExits) {
+        for (const auto& page : pages->OpenPages(exit.page)) {
+            if (!page || page->IsClosed()) continue;
+            std::shared_ptr<Engine::UI::Button> button;
+            for (auto& b : page->gameObject().GetComponentsInChildren<Engine::UI::Button>()) {
+                if (ContainsWord(b->gameObject().name(), exit.button)) {
+                    button = b;
+                    break;
+                }
+                if (!button) button = b;
+            }
+            if (button) Click(button, page->PageName());
+            return true;  // an open popup holds the play; without a button, wait for one
+        }
+    }
+    return false;
+}
+
+bool SimSession::HandleTutorialMasks(BlockGameController& controller) {
+    // A tutorial mask covers the field until its button is pressed.
+    auto* masks = controller.transform().Find(kTutorialMasks);
+    if (!masks || !masks->gameObject().activeInHierarchy()) return false;
+    for (auto& b : masks->gameObject().GetComponentsInChildren<Engine::UI::Button>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        Click(b, "tutorial " + b->gameObject().name());
+        return true;
+    }
+    return false;
+}
+
+std::optional<Engine::Vector2> SimSession::PlayAreaPoint(const BlockGameController& controller,
+                                                         Engine::Vector2 direction) const {
+    auto* events = Engine::EventSystems::EventSystem::current();
+    if (!events) return std::nullopt;
+    const Engine::Vector3 gun = controller.GameBottom();
+    Engine::EventSystems::PointerEventData probe(events);
+    std::vector<Engine::UI::RaycastResult> hits;
+    for (float t = kPointerNear; t <= kPointerFar; t += kPointerStep) {
+        const Engine::Vector2 at =
+            ScreenPointOf({gun.x + direction.x * t, gun.y + direction.y * t, 0});
+        if (at.x < 0 || at.y < 0 || at.x >= static_cast<float>(Engine::Screen::width()) ||
+            at.y >= static_cast<float>(Engine::Screen::height()))
+            continue;
+        probe.SetPosition(at);
+        hits.clear();
+        events->RaycastAll(probe, hits);
+        if (hits.empty()) continue;
+        auto top = hits.front().gameObject.Get();
+        if (top && top->GetComponent<Attackers::PlayAreaInput>()) return at;
+    }
+    return std::nullopt;
+}
+
+AimView SimSession::ViewOf(const BlockGameController& controller) const {
+    AimView view;
+    view.blocks = controller.currentLevel.blocks;
+    view.columns = Game::Cfg::GlobalCfg::LevelColumn();
+    view.rows = Game::Cfg::GlobalCfg::LevelRow();
+    view.cell = static_cast<float>(Game::Cfg::GlobalCfg::GridWidth());
+    view.maxAngle = Game::Cfg::GlobalCfg::MaxFireAngle();
+    if (view.columns <= 0) view.columns = 7;
+    if (view.rows <= 0) view.rows = 9;
+    if (view.cell <= 0) view.cell = 100;
+    if (view.maxAngle <= 0) view.maxAngle = 80;
+    // The grid is centred on the level container and the balls leave from the fire position;
+    // without those objects, the grid hangs from the field's top marker and the gun sits on the
+    // bottom one.
+    const Engine::Vector3 top = controller.GameTop();
+    Engine::Vector3 grid{top.x, top.y - static_cast<float>(view.rows) * view.cell / 2, 0};
+    Engine::Vector3 gun = controller.GameBottom();
+    if (auto* t = controller.transform().Find(kLevelContainer)) grid = t->position();
+    if (auto* t = controller.transform().Find(kFirePosition)) gun = t->position();
+    view.gun = {gun.x - grid.x, gun.y - grid.y};
+    return view;
+}
+
+void SimSession::Aim(BlockGameController& controller) {
+    const double now = Engine::Time::realtimeSinceStartup();
+    switch (_phase) {
+        case AimPhase::Idle: {
+            if (_settings.maxVolleys >= 0 && _rounds >= _settings.maxVolleys) return;
+            if (controller.Status() != GameStatus::Wait || controller.IsDragging()) {
+                _waitFrames = 0;
+                return;
+            }
+            // Let the level settle for a few frames (transitions, the level-start effect).
+            if (++_waitFrames < 3) return;
+            const AimView view = ViewOf(controller);
+            _angle = ClampToCone(_policy->ChooseAngle(view), view.maxAngle);
+            const float pointerAngle = std::clamp(_angle, -(view.maxAngle - kPointerMargin),
+                                                  std::max(0.0f, view.maxAngle - kPointerMargin));
+            const auto at = PlayAreaPoint(controller, DirectionForAngle(pointerAngle));
+            if (!at) {
+                // Something may cover the field for a moment (a transition's input mask).
+                if (++_unreachableFrames > kUnreachableFrames)
+                    Fail("the play area cannot be reached with the pointer along " +
+                         std::to_string(pointerAngle) + " degrees");
+                return;
+            }
+            _unreachableFrames = 0;
+            _pointer = *at;
+            Push(Engine::PointerSample::Phase::Down, _pointer);
+            _phase = AimPhase::Pressed;
+            _phaseSince = now;
+            return;
+        }
+        case AimPhase::Pressed:
+            // The press aimed at the pointer; the exact angle is set before the release, which
+            // fires in the last direction.
+            controller.ChangeFireDirection(DirectionForAngle(_angle));
+            Push(Engine::PointerSample::Phase::Up, _pointer);
+            _phase = AimPhase::Released;
+            _phaseSince = now;
+            return;
+        case AimPhase::Released:
+            if (controller.Status() != GameStatus::Wait) {
+                _phase = AimPhase::Idle;
+                _waitFrames = 0;
+                _missedReleases = 0;
+            } else if (now - _phaseSince > 1.0) {
+                if (++_missedReleases >= 5) {
+                    Fail("the play area does not answer the pointer: no round started after " +
+                         std::to_string(_missedReleases) + " aimed releases");
+                    return;
+                }
+                _phase = AimPhase::Idle;
+                _waitFrames = 0;
+            }
+            return;
+    }
+}
+
+void SimSession::AfterFrame() {
+    if (!_failure.empty()) return;
+    BlockGameController* live = BlockGameController::Instance();
+    if (!live) {
+        if (_controller.Get() == nullptr && _eventRegistered) Detach();
+        return;
+    }
+    if (_controller.Get().get() != live) Attach(*live);
+    FinishSpecialIfEnded(*live);
+    if (FinishClick()) return;
+    if (HandlePopups()) return;
+    if (HandleTutorialMasks(*live)) return;
+    _clicked.Reset();
+    if (!_levelOpen || _levelSpecial) return;  // a special level streams its balls by itself
+    Aim(*live);
+}
+
+int SimSession::Run() {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double simStart = Engine::Time::realtimeSinceStartup();
+    double lastLevelSince = -1;
+    while (_failure.empty() && _levelsFinished < _settings.levels) {
+        _runtime.Step(_settings.step);
+        AfterFrame();
+        const double now = Engine::Time::realtimeSinceStartup();
+        if (_levelOpen) {
+            lastLevelSince = _levelSince;
+            if (now - _levelSince > _settings.levelTimeCap)
+                Fail("level " + std::to_string(_levelNumber) + " did not finish within " +
+                     std::to_string(static_cast<int>(_settings.levelTimeCap)) +
+                     " s of simulated time");
+        } else if (lastLevelSince < 0 && now - simStart > _settings.startTimeCap) {
+            Fail("no level was built within " +
+                 std::to_string(static_cast<int>(_settings.startTimeCap)) + " s of simulated time");
+        } else if (lastLevelSince >= 0 && now - lastLevelSince > 2 * _settings.levelTimeCap) {
+            Fail("the next level was not built within " +
+                 std::to_string(static_cast<int>(_settings.levelTimeCap)) +
+                 " s of simulated time after the last one");
+        }
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    _printer.Summary(_levelsFinished, _rounds, Engine::Time::realtimeSinceStartup() - simStart,
+                     wall);
+    return _failure.empty() ? 0 : 1;
+}
+
+}  // namespace Game::BVB::Sim

@@ -1,0 +1,113 @@
+#pragma once
+/// The automatic player and the observation of a running game for the headless driver. It acts
+/// like a player through the same code as the window: it waits until the controller waits for a
+/// volley, aims and fires with pointer samples at screen points, and presses the success popup's
+/// next button. Every frame of the run is one Runtime step; a level that takes longer than the
+/// cap in simulated time ends the run with an error.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+#include "play/Sim/AimPolicy.h"
+#include "play/Sim/SimLines.h"
+
+namespace Engine::UI {
+class Button;
+}
+namespace Game::BVB {
+class BlockGameController;
+}
+
+namespace Game::BVB::Sim {
+
+struct SimSettings {
+    int levels = 1;
+    double step = 1.0 / 60.0;
+    /// Simulated seconds one level may take, from its creation to its end.
+    double levelTimeCap = 900;
+    /// Simulated seconds until the first level must exist.
+    double startTimeCap = 120;
+    /// Volleys the player fires at most; negative: no limit.
+    int maxVolleys = -1;
+};
+
+class SimSession {
+public:
+    SimSession(Engine::Runtime& runtime, SimLinePrinter& printer,
+               std::unique_ptr<IAimPolicy> policy, SimSettings settings);
+    ~SimSession();
+    SimSession(const SimSession&) = delete;
+    SimSession& operator=(const SimSession&) = delete;
+
+    /// Steps the game until the levels are played. 0 on success; 1 after an "error" line.
+    int Run();
+
+    /// One frame's decisions, after the frame ran (exposed for tests that step by hand).
+    void AfterFrame();
+
+    int LevelsFinished() const { return _levelsFinished; }
+    int Rounds() const { return _rounds; }
+    const std::string& Failure() const { return _failure; }
+
+private:
+    enum class AimPhase { Idle, Pressed, Released };
+
+    void Attach(BlockGameController& controller);
+    void Detach();
+    void OnLevelCreated();
+    void OnRoundStarted();
+    void OnRoundFinished(int broken);
+    void OnLevelWon(int level, int score, int stars, int rounds);
+    void OnBlockDead();
+    void FinishSpecialIfEnded(BlockGameController& controller);
+    bool HandlePopups();
+    bool HandleTutorialMasks(BlockGameController& controller);
+    /// Clicks `button` with the pointer once (press now, release next frame); presses it directly
+    /// when it is still to be clicked long after. True while a click is under way.
+    void Click(const std::shared_ptr<Engine::UI::Button>& button, const std::string& what);
+    bool FinishClick();
+    /// A screen point along the aim where the pointer reaches the play area, if any.
+    std::optional<Engine::Vector2> PlayAreaPoint(const BlockGameController& controller,
+                                                 Engine::Vector2 direction) const;
+    void Aim(BlockGameController& controller);
+    AimView ViewOf(const BlockGameController& controller) const;
+    void Fail(const std::string& message);
+    int CurrentLevelNumber() const;
+
+    Engine::Runtime& _runtime;
+    SimLinePrinter& _printer;
+    std::unique_ptr<IAimPolicy> _policy;
+    SimSettings _settings;
+
+    Engine::Ref<BlockGameController> _controller;
+    int _createdId = 0, _startedId = 0, _finishedId = 0, _wonId = 0;
+    bool _eventRegistered = false;
+
+    AimPhase _phase = AimPhase::Idle;
+    Engine::Vector2 _pointer;
+    float _angle = 0;
+    double _phaseSince = 0;
+    int _missedReleases = 0;
+    int _unreachableFrames = 0;
+    int _waitFrames = 0;
+
+    double _levelSince = 0;
+    bool _levelOpen = false;
+    bool _levelSpecial = false;
+    int _levelNumber = 0;
+    int _deadInLevel = 0;
+    int _levelsFinished = 0;
+    int _rounds = 0;
+
+    Engine::Ref<Engine::Object> _clicked;
+    double _clickedAt = 0;
+    bool _pointerHeld = false;
+    bool _pressedFallback = false;
+
+    std::string _failure;
+};
+
+}  // namespace Game::BVB::Sim

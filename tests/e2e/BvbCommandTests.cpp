@@ -1,0 +1,176 @@
+// The bvb executable end to end: its command line, and sim playing levels from a fresh data
+// folder with the same lines for the same seed.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::vector<nlohmann::json> lines;  ///< the JSON lines of standard output
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Result RunBvb(const std::vector<std::string>& args) {
+    std::string command = Quote(BVB_EXECUTABLE);
+    for (const auto& a : args) command += " " + Quote(a);
+    command += " 2>/dev/null";
+    Result r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        r.out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_discarded() && j.is_object()) r.lines.push_back(std::move(j));
+    }
+    return r;
+}
+
+class BvbCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        root_ = std::filesystem::temp_directory_path() /
+                ("bvb-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    std::string Dir(const std::string& name) { return (root_ / name).string(); }
+
+    std::filesystem::path root_;
+};
+
+std::vector<nlohmann::json> Events(const Result& r, const std::string& name) {
+    std::vector<nlohmann::json> out;
+    for (const auto& l : r.lines)
+        if (l.value("event", "") == name) out.push_back(l);
+    return out;
+}
+
+TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
+    const Result help = RunBvb({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"run", "sim", "shot", "--levels", "--policy", "--aim", "--layout",
+                             "--start-level", "--data-dir", "--seed"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"sim", "--levels", "0"},
+        {"sim", "--policy", "best"},
+        {"sim", "--aim", "up"},
+        {"sim", "--aim", "10", "--policy", "random"},
+        {"play"},
+        {"shot"},  // no --out
+    };
+    for (const auto& args : bad) {
+        auto withDir = args;
+        withDir.insert(withDir.end(), {"--data-dir", Dir("bad")});
+        EXPECT_EQ(RunBvb(withDir).status, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    }
+}
+
+TEST_F(BvbCommandTest, AnUnusableLayoutFileStopsBeforePlay) {
+    const std::string file = Dir("layout.json");
+    std::ofstream(file) << R"({"level":[{"positions":[{"x":9,"y":1}],"maxHp":1}]})";
+    const Result r = RunBvb({"sim", "--data-dir", Dir("data"), "--layout", file, "--quiet"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Events(r, "level_created").empty());
+}
+
+TEST_F(BvbCommandTest, SimClearsTheFirstThreeLevelsOfAFreshFolderTheSameWayEveryTime) {
+    const Result a =
+        RunBvb({"sim", "--data-dir", Dir("a"), "--levels", "3", "--seed", "5", "--quiet"});
+    ASSERT_EQ(a.status, 0) << a.out;
+    const auto finished = Events(a, "level_finished");
+    ASSERT_EQ(finished.size(), 3u) << a.out;
+    for (size_t i = 0; i < finished.size(); ++i) {
+        EXPECT_EQ(finished[i]["level"], static_cast<int>(i) + 1);
+        EXPECT_GE(finished[i]["rounds"].get<int>(), 1);
+        EXPECT_GT(finished[i]["score"].get<int>(), 0);
+    }
+    EXPECT_EQ(Events(a, "level_created").size(), 3u);
+    EXPECT_FALSE(Events(a, "round_start").empty());
+    EXPECT_EQ(Events(a, "round_start").size(), Events(a, "round_end").size());
+    EXPECT_FALSE(Events(a, "block_dead").empty());
+    EXPECT_FALSE(Events(a, "analytics").empty());
+    ASSERT_FALSE(a.lines.empty());
+    const auto& summary = a.lines.back();
+    EXPECT_EQ(summary["event"], "summary");
+    EXPECT_EQ(summary["levels"], 3);
+    EXPECT_EQ(summary["rounds"].get<size_t>(), Events(a, "round_start").size());
+    EXPECT_GT(summary["sim_seconds"].get<double>(), 0);
+    for (const auto& l : a.lines) EXPECT_TRUE(l.contains("event"));
+
+    // The same seed on a fresh folder: the same lines, but for the wall-clock time.
+    const Result b =
+        RunBvb({"sim", "--data-dir", Dir("b"), "--levels", "3", "--seed", "5", "--quiet"});
+    ASSERT_EQ(b.status, 0);
+    auto strip = [](std::vector<nlohmann::json> lines) {
+        for (auto& l : lines) l.erase("wall_seconds");
+        return lines;
+    };
+    EXPECT_EQ(strip(a.lines), strip(b.lines));
+
+    // The folder carries on: the next run starts at level 4.
+    const Result c = RunBvb({"sim", "--data-dir", Dir("a"), "--levels", "1", "--quiet"});
+    ASSERT_EQ(c.status, 0);
+    ASSERT_FALSE(Events(c, "level_finished").empty());
+    EXPECT_EQ(Events(c, "level_finished").front()["level"], 4);
+}
+
+TEST_F(BvbCommandTest, ALevelThatCannotEndInTimeFailsWithAnError) {
+    // Straight up into a column of strong bricks, with a cap far too short for them.
+    const std::string file = Dir("layout.json");
+    std::ofstream(file) << R"({"level":[{"positions":[{"x":4,"y":9}],"maxHp":500}]})";
+    const Result r = RunBvb({"sim", "--data-dir", Dir("data"), "--layout", file, "--aim", "0",
+                             "--max-level-seconds", "5", "--quiet"});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(Events(r, "error").empty()) << r.out;
+    EXPECT_NE(Events(r, "error").front()["message"].get<std::string>().find("did not finish"),
+              std::string::npos);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back()["event"], "summary");
+}
+
+TEST_F(BvbCommandTest, ShotFiresOnceAndSavesTheScreen) {
+    const std::string png = Dir("shot.png");
+    const Result r = RunBvb({"shot", "--data-dir", Dir("data"), "--frames", "120", "--aim", "20",
+                             "--out", png, "--quiet"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(std::filesystem::exists(png));
+    std::ifstream in(png, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+}  // namespace

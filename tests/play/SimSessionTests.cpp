@@ -1,0 +1,91 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "play/PlayTestSupport.h"
+#include "play/Sim/GameStart.h"
+#include "play/Sim/SimSession.h"
+
+namespace {
+
+using namespace Game::BVB::Sim;
+
+class SimSessionTest : public PlayTests::PlayFixture {
+protected:
+    std::vector<nlohmann::json> lines;
+    SimLinePrinter printer{
+        [this](std::string_view l) { lines.push_back(nlohmann::json::parse(l)); }};
+
+    std::vector<nlohmann::json> Events(const std::string& name) const {
+        std::vector<nlohmann::json> out;
+        for (const auto& l : lines)
+            if (l["event"] == name) out.push_back(l);
+        return out;
+    }
+};
+
+TEST_F(SimSessionTest, PlaysALevelThroughThePointerPastTheStartTutorial) {
+    auto* c = StartContent();
+    ASSERT_TRUE(c);
+    SimSettings settings;
+    settings.levels = 1;
+    SimSession session(*runtime_, printer, std::make_unique<GreedyAimPolicy>(), settings);
+    ASSERT_EQ(session.Run(), 0) << session.Failure();
+
+    EXPECT_EQ(lines.front()["event"], "level_created");  // built before the session looked
+    ASSERT_EQ(Events("level_finished").size(), 1u);
+    EXPECT_EQ(Events("level_finished")[0]["level"], 1);
+    EXPECT_EQ(Events("round_start").size(), Events("round_end").size());
+    EXPECT_EQ(static_cast<int>(Events("round_start").size()), session.Rounds());
+    EXPECT_EQ(Events("block_dead").back()["dead_in_level"], Events("level_created")[0]["bricks"]);
+    EXPECT_EQ(lines.back()["event"], "summary");
+    EXPECT_EQ(lines.back()["levels"], 1);
+    // The start tutorial of a non-organic install was pressed away with the pointer.
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt("is_should_show_start_tutorial"), 1);
+    for (const auto& e : log.Entries())
+        EXPECT_EQ(e.message.find("pressing it"), std::string::npos) << e.message;
+}
+
+TEST_F(SimSessionTest, ALevelOverItsTimeCapEndsTheRunWithAnError) {
+    Game::BVB::GameLevel strong;
+    Game::BVB::BlockData brick;
+    brick.positions = {{3, 0}};
+    brick.hp = brick.maxHp = 100000;
+    strong.level.push_back(brick);
+    strong.blocks = strong.level;
+    strong.totalTargetCount = 1;
+    UseLayoutAsNextLevel(strong);
+    ASSERT_TRUE(StartContent());
+    SimSettings settings;
+    settings.levelTimeCap = 10;
+    SimSession session(*runtime_, printer, std::make_unique<FixedAimPolicy>(0.0f), settings);
+    EXPECT_EQ(session.Run(), 1);
+    EXPECT_NE(session.Failure().find("did not finish within 10 s"), std::string::npos)
+        << session.Failure();
+    ASSERT_EQ(Events("error").size(), 1u);
+    EXPECT_EQ(lines.back()["event"], "summary");
+    EXPECT_EQ(lines.back()["levels"], 0);
+    EXPECT_GE(lines.back()["sim_seconds"].get<double>(), 10.0);
+}
+
+TEST_F(SimSessionTest, ASingleShotFiresOneVolleyAndThenWaits) {
+    auto* c = StartContent();
+    ASSERT_TRUE(c);
+    Engine::Vector2 fired;
+    c->onRoundStarted.Add([&] { fired = c->FireDirection(); });
+    SimSettings settings;
+    settings.maxVolleys = 1;
+    SimSession session(*runtime_, printer, std::make_unique<FixedAimPolicy>(20.0f), settings);
+    for (int i = 0; i < 60 * 30; ++i) {
+        Step();
+        session.AfterFrame();
+    }
+    ASSERT_EQ(Events("round_start").size(), 1u);
+    EXPECT_DOUBLE_EQ(Events("round_start")[0]["angle"].get<double>(), 20.0);
+    EXPECT_NEAR(fired.x, -std::sin(20 * Engine::Mathf::Deg2Rad), 1e-4);
+    EXPECT_NEAR(fired.y, std::cos(20 * Engine::Mathf::Deg2Rad), 1e-4);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "config/CfgTestSupport.h"
+#include "framework/Data/DataBase.h"
+#include "framework/Data/DataSettings.h"
+#include "framework/GameSystem/GameManager.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Runtime.h"
+#include "play/BVB/BVBSystem.h"
+#include "play/Sim/AimPolicy.h"
+#include "play/Sim/GameStart.h"
+#include "play/Sim/SimLines.h"
+#include "progression/GameSystem/GameSystem.h"
+
+namespace {
+
+using namespace Game::BVB;
+using namespace Game::BVB::Sim;
+
+BlockData Brick(int x, int y, int hp) {
+    BlockData b;
+    b.positions = {{x, y}};
+    b.hp = b.maxHp = hp;
+    return b;
+}
+
+BlockData Trigger(int x, int y) {
+    BlockData b;
+    b.positions = {{x, y}};
+    b.blockType = BlockType::Trigger;
+    b.hp = b.maxHp = 1;
+    return b;
+}
+
+/// A 7 x 9 grid of 100-unit cells with the gun 100 units below its bottom edge, centred.
+AimView Field(std::vector<BlockData> blocks) {
+    AimView v;
+    v.blocks = std::move(blocks);
+    v.gun = {0, -550};
+    return v;
+}
+
+TEST(AimPolicyTest, AnglesAreCounterClockwiseFromUpAndKeptInsideTheCone) {
+    const auto up = DirectionForAngle(0);
+    EXPECT_NEAR(up.x, 0, 1e-6);
+    EXPECT_NEAR(up.y, 1, 1e-6);
+    const auto left = DirectionForAngle(90);
+    EXPECT_NEAR(left.x, -1, 1e-6);
+    EXPECT_NEAR(left.y, 0, 1e-6);
+    struct Case {
+        float in, out;
+    } cases[] = {{0, 0}, {30, 30}, {-79, -79}, {80, 79}, {-200, -79}, {500, 79}};
+    for (auto c : cases) EXPECT_FLOAT_EQ(ClampToCone(c.in, 80), c.out) << c.in;
+
+    FixedAimPolicy fixed(95);
+    EXPECT_FLOAT_EQ(fixed.ChooseAngle(Field({})), 79);
+}
+
+TEST(AimPolicyTest, RandomAnglesRepeatWithTheSeedAndStayInTheCone) {
+    RandomAimPolicy a(7), b(7), c(8);
+    const AimView view = Field({Brick(3, 4, 1)});
+    bool differs = false;
+    for (int i = 0; i < 200; ++i) {
+        const float x = a.ChooseAngle(view);
+        EXPECT_FLOAT_EQ(x, b.ChooseAngle(view));
+        EXPECT_LE(std::abs(x), 79.0f);
+        differs = differs || x != c.ChooseAngle(view);
+    }
+    EXPECT_TRUE(differs);
+}
+
+TEST(AimPolicyTest, GreedyMeetsTheBlockInItsLineAndPrefersTriggersThenWeakBricks) {
+    // Straight up from the centre column meets the lowest block of that column first.
+    AimView view = Field({Brick(3, 1, 5), Brick(3, 8, 2)});
+    EXPECT_EQ(GreedyAimPolicy::FirstBlockHit(view, 0), 1);
+    EXPECT_EQ(GreedyAimPolicy::FirstBlockHit(view, 75), -1);  // far left: nothing in the way
+
+    GreedyAimPolicy greedy;
+    // A lone brick: the angle found meets it.
+    view = Field({Brick(0, 8, 3)});
+    EXPECT_EQ(GreedyAimPolicy::FirstBlockHit(view, greedy.ChooseAngle(view)), 0);
+    // A weak brick beats a strong one, a trigger beats both.
+    view = Field({Brick(1, 8, 9), Brick(5, 8, 1)});
+    EXPECT_EQ(GreedyAimPolicy::FirstBlockHit(view, greedy.ChooseAngle(view)), 1);
+    view = Field({Brick(1, 8, 1), Trigger(5, 8)});
+    EXPECT_EQ(GreedyAimPolicy::FirstBlockHit(view, greedy.ChooseAngle(view)), 1);
+    // An empty field: straight up.
+    EXPECT_FLOAT_EQ(greedy.ChooseAngle(Field({})), 0);
+}
+
+TEST(AimPolicyTest, PoliciesByName) {
+    EXPECT_EQ(AimPolicyNames().front(), "greedy");
+    for (const auto& name : AimPolicyNames()) {
+        auto p = MakeAimPolicy(name, 1);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(p->Name(), name);
+    }
+    EXPECT_EQ(MakeAimPolicy("best", 1), nullptr);
+}
+
+TEST(SimLinesTest, EveryLineIsOneJsonObjectWithItsEvent) {
+    std::vector<std::string> lines;
+    SimLinePrinter printer([&](std::string_view l) { lines.emplace_back(l); });
+    printer.LevelCreated(1, 101, false, 12);
+    printer.RoundStart(1, 1, 12.34f);
+    printer.BlockDead(1, 1);
+    printer.RoundEnd(1, 1, 3);
+    printer.LevelFinished(1, 60, 2, 1, false);
+    printer.Error("stuck");
+    printer.Summary(1, 1, 12.3456789, 0.5);
+    ASSERT_EQ(lines.size(), 7u);
+    for (const auto& l : lines) EXPECT_EQ(l.find('\n'), std::string::npos);
+
+    auto j = [&](size_t i) { return nlohmann::json::parse(lines[i]); };
+    EXPECT_EQ(lines[0],
+              R"({"event":"level_created","level":1,"cfg_id":101,"special":false,"bricks":12})");
+    EXPECT_EQ(j(1)["event"], "round_start");
+    EXPECT_DOUBLE_EQ(j(1)["angle"].get<double>(), 12.3);
+    EXPECT_EQ(j(2)["event"], "block_dead");
+    EXPECT_EQ(j(3)["broken"], 3);
+    EXPECT_EQ(lines[4], R"({"event":"level_finished","level":1,"score":60,"stars":2,"rounds":1,)"
+                        R"("special":false})");
+    EXPECT_EQ(j(5)["message"], "stuck");
+    EXPECT_EQ(j(6)["event"], "summary");
+    EXPECT_DOUBLE_EQ(j(6)["sim_seconds"].get<double>(), 12.346);
+    EXPECT_EQ(printer.RoundsSeen(), 1);
+    EXPECT_EQ(printer.LevelsFinished(), 1);
+}
+
+class GameStartTest : public CfgTests::CfgTest {
+protected:
+    void SetUp() override {
+        CfgTest::SetUp();
+        WriteAsset(
+            "Orrin/Settings/OrrinSettings",
+            R"({"otherManagers": ["OFramework.Event.EventManager", "OFramework.Timers.TimerManager",
+                       "Marrowby.GameManager", "OFramework.Cfg.CfgManager"],
+                       "resManager": "OFramework.Res.AAResManager"})");
+        WriteTable("ItemCfg", R"({"_id": 3001, "_initCount": 0}, {"_id": 3002, "_initCount": 0})");
+        WriteTable("BallSkinCfg", R"({"_id": 11, "_prefab": "a"})");
+        WriteTable("GlobalCfg", R"({"_id": "level_row", "_intValue": 9},
+                                   {"_id": "level_column", "_intValue": 7},
+                                   {"_id": "max_treasure_level", "_intValue": 3})");
+        WriteTable("TreasureCfg", R"({"_id": 1, "_day": 1, "_hP": [5, 6, 7]})");
+        data_ = _assets.parent_path() / (_assets.filename().string() + "-data");
+        std::filesystem::remove_all(data_);
+        Engine::Application::SetPersistentDataPath(data_);
+        auto settings = std::make_shared<OFramework::DataSettings>();
+        settings->isAesCrypted = false;
+        OFramework::DataBase::SetSettings(settings);
+        Start();
+    }
+    void TearDown() override {
+        if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
+        runtime_.reset();
+        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
+        OFramework::DataBase::SetSettings(nullptr);
+        Engine::Application::SetPersistentDataPath({});
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+        CfgTest::TearDown();
+    }
+    std::filesystem::path WriteLayout(const std::string& text) {
+        auto file = data_ / "layout.json";
+        std::filesystem::create_directories(data_);
+        std::ofstream(file) << text;
+        return file;
+    }
+
+    std::unique_ptr<Engine::Runtime> runtime_ =
+        std::make_unique<Engine::Runtime>(std::make_shared<Engine::ManualClock>());
+    std::filesystem::path data_;
+};
+
+TEST_F(GameStartTest, TheGameSystemsStartInTheirOrderOnce) {
+    ASSERT_TRUE(StartGameSystems());
+    auto* gm = Marrowby::GameManager::Instance();
+    EXPECT_TRUE(gm->IsSystemsInitialized());
+    const auto systems = gm->Systems();
+    ASSERT_EQ(systems.size(), 2u);
+    EXPECT_EQ(systems[0].get(), static_cast<Marrowby::IGameSystem*>(Game::GameSystem::Instance()));
+    EXPECT_EQ(systems[1].get(), static_cast<Marrowby::IGameSystem*>(BVBSystem::Instance()));
+    for (const auto& s : systems) EXPECT_TRUE(s->IsInitialized());
+
+    SetStartLevel(12);
+    EXPECT_EQ(Game::GameSystem::Instance()->Level(), 12);
+    SetStartLevel(-3);
+    EXPECT_EQ(Game::GameSystem::Instance()->Level(), 1);
+}
+
+TEST_F(GameStartTest, ALayoutFileBecomesTheSavedLevelInPlay) {
+    ASSERT_TRUE(StartGameSystems());
+    const auto file = WriteLayout(
+        R"({"level":[{"positions":[{"x":1,"y":1}],"maxHp":3},
+                     {"positions":[{"x":7,"y":9}],"blockType":1,"triggerType":2}]})");
+    const GameLevel level = ReadLayoutFile(file);
+    EXPECT_FALSE(level.isSpecial);
+    ASSERT_EQ(level.blocks.size(), 2u);
+    EXPECT_EQ(level.blocks[0].positions[0], (Vector2Int{0, 0}));
+    EXPECT_EQ(level.blocks[0].hp, 3);
+    EXPECT_EQ(level.totalTargetCount, 1);
+
+    UseLayoutAsNextLevel(level);
+    ASSERT_NE(BVBSystem::Instance()->CurrentLevel(), nullptr);
+    EXPECT_EQ(*BVBSystem::Instance()->CurrentLevel(), level);
+}
+
+TEST_F(GameStartTest, UnusableLayoutFilesAreRefused) {
+    EXPECT_THROW(ReadLayoutFile(data_ / "missing.json"), std::runtime_error);
+    const char* bad[] = {
+        "not json",
+        R"({"level":[]})",                                             // no bricks
+        R"({"level":[{"positions":[{"x":1,"y":1}],"blockType":1}]})",  // triggers only
+        R"({"level":[{"positions":[{"x":8,"y":1}],"maxHp":1}]})",      // column 8 of 7
+        R"({"level":[{"positions":[{"x":1,"y":0}],"maxHp":1}]})",      // row 0
+        R"({"level":[{"positions":[],"maxHp":1}]})",                   // no cell
+        R"({"level":[{"positions":[{"x":"a","y":1}],"maxHp":1}]})",    // wrong kind
+    };
+    for (const char* text : bad) EXPECT_ANY_THROW(ReadLayoutFile(WriteLayout(text))) << text;
+}
+
+}  // namespace
