@@ -113,6 +113,23 @@ TEST_F(CoreTest, AVolleyClearsTheLevelAndTheNextLevelIsBuilt) {
     EXPECT_EQ(c->BallCount(), 20);
 }
 
+TEST_F(CoreTest, AFullStarBarCountsTheBonusLevelAndEmptiesBeforeTheNextLevel) {
+    auto* c = StartContent();
+    ASSERT_TRUE(c);
+    const int full = c->GetFullStarCount();
+    const int specialBefore = BVBSystem::Instance()->SpecialLevel();
+    c->Stars().SetValue(full);
+    ReplaceLevel(*c, Prepared(R"({"level":[{"positions":[{"x":4,"y":5}],"maxHp":1}]})"));
+    c->ChangeFireDirection({0, 1});
+    c->StartRound();
+    ASSERT_TRUE(
+        RunUntil([&] { return c->Status() == GameStatus::Wait && c->Stars().Value() == 0; }, 10));
+    EXPECT_EQ(BVBSystem::Instance()->SpecialLevel(), specialBefore + 1);
+    EXPECT_EQ(BVBSystem::Instance()->Stars(), 0);
+    EXPECT_FALSE(c->currentLevel.isSpecial);
+    EXPECT_GT(c->TargetBlockCount(), 0);
+}
+
 TEST_F(CoreTest, ASavedLevelIsRestoredAndNoEmptySaveReplacesItMeanwhile) {
     GameLevel saved = Prepared(kThreeWeak);
     saved.blocks[0].hp = 1;

@@ -109,7 +109,7 @@ TEST(AimPolicyTest, PoliciesByName) {
 TEST(SimLinesTest, EveryLineIsOneJsonObjectWithItsEvent) {
     std::vector<std::string> lines;
     SimLinePrinter printer([&](std::string_view l) { lines.emplace_back(l); });
-    printer.LevelCreated(1, 101, false, 12);
+    printer.LevelCreated(1, 101, false, 12, 3, 4);
     printer.RoundStart(1, 1, 12.34f);
     printer.BlockDead(1, 1);
     printer.RoundEnd(1, 1, 3);
@@ -121,7 +121,7 @@ TEST(SimLinesTest, EveryLineIsOneJsonObjectWithItsEvent) {
 
     auto j = [&](size_t i) { return nlohmann::json::parse(lines[i]); };
     EXPECT_EQ(lines[0],
-              R"({"event":"level_created","level":1,"cfg_id":101,"special":false,"bricks":12})");
+              R"({"event":"level_created","level":1,"cfg_id":101,"special":false,"bricks":12,"star_bar":3,"star_bar_full":4})");
     EXPECT_EQ(j(1)["event"], "round_start");
     EXPECT_DOUBLE_EQ(j(1)["angle"].get<double>(), 12.3);
     EXPECT_EQ(j(2)["event"], "block_dead");

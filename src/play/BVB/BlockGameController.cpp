@@ -571,9 +571,11 @@ Engine::Task<void> BlockGameController::CreateNextLevel() {
 }
 
 Engine::Task<void> BlockGameController::CreateSpecialLevel() {
-    // Bonus levels need the automatic stream of balls, which is not there yet: play on with a
-    // normal level.
+    // Bonus levels need the automatic stream of balls, which is not there yet: count the bonus
+    // level and empty the star bar as entering one does, then play on with a normal level.
     OFramework::PDebug::LogWarning("Bonus levels are not playable yet; building a normal level");
+    if (auto* system = BVBSystem::Instance()) system->SetSpecialLevel(system->SpecialLevel() + 1);
+    Stars().SetValue(0);
     co_await CreateNextNormalLevel();
 }
 
@@ -850,7 +852,7 @@ Engine::Task<void> BlockGameController::FinishNormalLevel() {
 
 void BlockGameController::AddSpecialReward(int id, int count, Vector3 vfxPosition) {
     _specialLevelRewards[id] += count;
-    VFX::VFXReward::ShowVFX(id, count, TransformOf(_rewardContainer), vfxPosition, false);
+    VFX::VFXReward::ShowVFX(id, count, TransformOf(_rewardContainer), vfxPosition, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,12 +32,15 @@ void SimLinePrinter::Print(const nlohmann::ordered_json& line) {
     if (_sink) _sink(line.dump());
 }
 
-void SimLinePrinter::LevelCreated(int level, int cfgId, bool special, int bricks) {
+void SimLinePrinter::LevelCreated(int level, int cfgId, bool special, int bricks, int starBar,
+                                  int starBarFull) {
     auto j = Event("level_created");
     j["level"] = level;
     j["cfg_id"] = cfgId;
     j["special"] = special;
     j["bricks"] = bricks;
+    j["star_bar"] = starBar;
+    j["star_bar_full"] = starBarFull;
     Print(j);
 }
 

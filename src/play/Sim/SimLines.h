@@ -18,7 +18,9 @@ public:
     /// A printer that writes to standard output and flushes each line.
     static SimLinePrinter Stdout();
 
-    void LevelCreated(int level, int cfgId, bool special, int bricks);
+    /// `starBar` of `starBarFull`: the stars gathered towards the next bonus level.
+    void LevelCreated(int level, int cfgId, bool special, int bricks, int starBar = 0,
+                      int starBarFull = 0);
     void RoundStart(int level, int round, float angle);
     void RoundEnd(int level, int round, int broken);
     void BlockDead(int level, int deadInLevel);

@@ -144,7 +144,7 @@ void SimSession::OnLevelCreated() {
     _deadInLevel = 0;
     _phase = AimPhase::Idle;
     _printer.LevelCreated(_levelNumber, c->currentLevel.cfgId, _levelSpecial,
-                          c->currentLevel.BrickCount());
+                          c->currentLevel.BrickCount(), c->Stars().Value(), c->GetFullStarCount());
 }
 
 void SimSession::OnRoundStarted() {
