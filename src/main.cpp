@@ -30,6 +30,7 @@
 #include "platform/Random.h"
 #include "platform/Render/Display.h"
 #include "platform/Render/NullRenderer.h"
+#include "platform/Render/WindowRenderer.h"
 #include "platform/Runtime.h"
 #include "platform/UI/EventSystem.h"
 #include "platform/UI/Screen.h"
@@ -48,8 +49,9 @@ constexpr const char* kUsage = R"(Usage: bvb [command] [options]
 
 Commands:
   run     start the game and run the frame loop in a window until it is closed (default);
-          without a display, headless for its frame count, then the screen is saved as
-          screenshot.png in the data folder
+          without a display, the automatic player plays the first level headless (with
+          --frames: runs that many frames), then the screen is saved as screenshot.png in the
+          data folder
   sim     play levels headless on a simulated clock, without sleeping, with the automatic
           player: bvb sim --levels N; prints one JSON object per line ("level_created",
           "round_start", "round_end", "block_dead", "level_finished", "analytics", last
@@ -58,7 +60,7 @@ Commands:
           bvb shot --frames N --out FILE.png [--aim DEGREES]
 
 Options:
-  --frames N      stop after N frames (run: until closed, or 120 without a display; shot: 60;
+  --frames N      stop after N frames (run: until closed; shot: 60;
                   sim: with --frames and no --levels, runs N frames without playing)
   --levels N      sim: the levels to play (default 1)
   --start-level L sim, shot: the player level before play
@@ -297,6 +299,14 @@ std::unique_ptr<Game::BVB::Sim::IAimPolicy> PolicyFor(const Options& o) {
 
 }  // namespace
 
+// The headless run's one line per finished level, for a person.
+static void PrintLevelResult(std::string_view line) {
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_object() || j.value("event", "") != "level_finished") return;
+    std::printf("  played level %d: score %d, %d star(s), %d round(s)\n", j.value("level", 0),
+                j.value("score", 0), j.value("stars", 0), j.value("rounds", 0));
+}
+
 int main(int argc, char** argv) {
     Options o = Parse(argc, argv);
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
@@ -309,9 +319,14 @@ int main(int argc, char** argv) {
     // Headless runs keep this size; a window sets its own.
     Engine::Screen::SetSize(o.width, o.height);
 
-    const bool simulated = o.command == "sim" || o.command == "shot";
+    // Without a display, run plays the first level headless with the automatic player, as fast
+    // as it can, and saves the screen; with --frames it runs that many frames instead.
+    std::string noDisplayProbe;
+    const bool runHeadless = o.command == "run" && !o.frames &&
+                             !Engine::Render::WindowRenderer::DisplayAvailable(noDisplayProbe);
+    const bool simulated = o.command == "sim" || o.command == "shot" || runHeadless;
     // sim plays levels unless it was asked only for a number of frames.
-    const bool playLevels = o.command == "sim" && (o.levels || !o.frames);
+    const bool playLevels = (o.command == "sim" && (o.levels || !o.frames)) || runHeadless;
     const double step = 1.0 / o.fps;
     // A fast-forwarded run has nobody listening, and its sounds would come out at many times
     // their speed.
@@ -345,9 +360,11 @@ int main(int argc, char** argv) {
         std::string noDisplay;
         bool headless = true;
         if (status == 0 && playLevels) {
-            auto printer = Game::BVB::Sim::SimLinePrinter::Stdout();
+            auto printer = runHeadless ? Game::BVB::Sim::SimLinePrinter(PrintLevelResult)
+                                       : Game::BVB::Sim::SimLinePrinter::Stdout();
+            noDisplay = noDisplayProbe;
             Game::BVB::Sim::SimSettings settings;
-            settings.levels = o.levels.value_or(1);
+            settings.levels = runHeadless ? 1 : o.levels.value_or(1);
             settings.step = step;
             settings.levelTimeCap = o.maxLevelSeconds;
             Game::BVB::Sim::SimSession session(runtime, printer, PolicyFor(o), settings);

@@ -173,4 +173,13 @@ TEST_F(BvbCommandTest, ShotFiresOnceAndSavesTheScreen) {
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
 }
 
+TEST_F(BvbCommandTest, RunWithoutADisplayPlaysTheFirstLevelAndSavesTheScreen) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const Result r = RunBvb({"run", "--data-dir", Dir("data"), "--quiet"});
+    ::unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("played level 1: score "), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(root_ / "data" / "screenshot.png")) << r.out;
+}
+
 }  // namespace

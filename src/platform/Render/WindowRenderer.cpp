@@ -50,6 +50,20 @@ std::unique_ptr<WindowRenderer> WindowRenderer::Open(std::string& error) {
     return w;
 }
 
+bool WindowRenderer::DisplayAvailable(std::string& why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("no video: ") + SDL_GetError();
+        return false;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (driver == "offscreen" || driver == "dummy") {
+        why = "the " + driver + " video driver shows nothing";
+        return false;
+    }
+    return true;
+}
+
 WindowRenderer::~WindowRenderer() {
     drawer_.reset();  // its textures belong to the renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);

@@ -22,6 +22,9 @@ public:
     /// `error` set when there is no display (SDL's video fails to start, or only a driver that
     /// shows nothing, "offscreen" or "dummy", is left) or no window can be made.
     static std::unique_ptr<WindowRenderer> Open(std::string& error);
+    /// Whether a window could be shown here (SDL's video starts with a driver that shows
+    /// something); false with `why` set otherwise. Opens nothing.
+    static bool DisplayAvailable(std::string& why);
     ~WindowRenderer() override;
     WindowRenderer(const WindowRenderer&) = delete;
     WindowRenderer& operator=(const WindowRenderer&) = delete;
