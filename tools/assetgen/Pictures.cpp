@@ -148,7 +148,7 @@ void SkinShine(Canvas& c) {
 }
 
 Canvas ClassicSkin() {
-    Canvas c = SkinBase(Hex(0xC9D6E3), Vertical(kWhite, Hex(0xDDE6EE), 6, 58));
+    Canvas c = SkinBase(Hex(0x3E4C5E), Vertical(kWhite, Hex(0xB9C7D6), 6, 58));
     SkinShine(c);
     return c;
 }
