@@ -2,7 +2,18 @@
 /// Registration of the play's components for templates. Each group registers its own types;
 /// RegisterPlayComponents runs them all. Safe to repeat.
 
+#include <string>
+
+#include "platform/ComponentRegistry.h"
+
 namespace Game::BVB {
+
+/// Registers T under its TypeName unless it is registered already.
+template <class T>
+void RegisterOnce() {
+    if (!Engine::ComponentRegistry::Find<T>())
+        Engine::ComponentRegistry::Register<T>(std::string(T::TypeName));
+}
 
 /// Controller, blocks, attackers, recycle frame, play-area input.
 void RegisterCoreComponents();

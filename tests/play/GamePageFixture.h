@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analytics/LogEventReporter.h"
 #include "cloud/Varnel.h"
 #include "config/CfgManager.h"
 #include "framework/Data/DataBase.h"
@@ -23,15 +24,19 @@
 #include "framework/Orrin.h"
 #include "framework/Page/PageBase.h"
 #include "framework/Page/PageManager.h"
+#include "framework/Res/GameObjectPool.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Clock.h"
 #include "platform/EngineComponents.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Random.h"
 #include "platform/Resources.h"
 #include "platform/Runtime.h"
 #include "platform/UI/InputComponents.h"
 #include "platform/UI/Screen.h"
+#include "play/BVB/BVBSystem.h"
+#include "play/PlayComponents.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/ToastPopup.h"
 #include "progression/UI/ProgressionUIComponents.h"
@@ -43,6 +48,12 @@ class PlayPageFixture : public TestSupport::QuietLogTest {
 protected:
     void SetUp() override {
         QuietLogTest::SetUp();
+        if (shippedPlay) {
+            useShippedAssets = true;
+            OFramework::Res::GameObjectPool::ResetForTests();
+            Tessik::App::LogEvents::LogEventReporter::ResetForTesting();
+            Engine::Random::Seed(7);
+        }
         namespace fs = std::filesystem;
         shipped_ = Engine::Application::assetsPath();
         generated_ = Engine::Application::generatedAssetsPath();
@@ -80,6 +91,7 @@ protected:
         gm->InitializeSystems();
         system = Game::GameSystem::Instance();
         ASSERT_TRUE(system);
+        if (shippedPlay) Game::BVB::RegisterPlayComponents();
     }
 
     void TearDown() override {
@@ -100,7 +112,10 @@ protected:
     }
 
     /// The game systems the test runs.
-    virtual void AddSystems(Marrowby::GameManager& gm) { gm.AddSystem<Game::GameSystem>(); }
+    virtual void AddSystems(Marrowby::GameManager& gm) {
+        gm.AddSystem<Game::GameSystem>();
+        if (shippedPlay) gm.AddSystem<Game::BVB::BVBSystem>();
+    }
 
     /// Small tables, the settings, copies of the play page templates and a stand-in play field.
     void WriteTestAssets() {
@@ -178,6 +193,9 @@ protected:
 
     /// Run on the shipped assets as they are (set before SetUp), e.g. with the real play field.
     bool useShippedAssets = false;
+    /// The shipped assets with the whole play (both game systems, the play's components), set
+    /// before SetUp.
+    bool shippedPlay = false;
     Engine::Runtime rt{std::make_shared<Engine::ManualClock>()};
     OFramework::Page::PageManager* pm = nullptr;
     Game::GameSystem* system = nullptr;

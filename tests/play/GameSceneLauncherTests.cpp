@@ -78,16 +78,8 @@ TEST_F(GameSceneLauncherTest, ADestroyedLauncherIsNoLongerTheInstance) {
 class ShippedGameSceneTest : public GameSceneLauncherTest {
 protected:
     void SetUp() override {
-        useShippedAssets = true;
-        OFramework::Res::GameObjectPool::ResetForTests();
-        Tessik::App::LogEvents::LogEventReporter::ResetForTesting();
-        Engine::Random::Seed(7);
+        shippedPlay = true;
         GameSceneLauncherTest::SetUp();
-        Game::BVB::RegisterPlayComponents();
-    }
-    void AddSystems(Marrowby::GameManager& gm) override {
-        gm.AddSystem<Game::GameSystem>();
-        gm.AddSystem<Game::BVB::BVBSystem>();
     }
 };
 

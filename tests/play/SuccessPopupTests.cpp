@@ -33,16 +33,8 @@ using Game::BVB::SuccessPopup;
 class SuccessPopupTest : public PlayPageTests::PlayPageFixture {
 protected:
     void SetUp() override {
-        useShippedAssets = true;
-        OFramework::Res::GameObjectPool::ResetForTests();
-        Tessik::App::LogEvents::LogEventReporter::ResetForTesting();
-        Engine::Random::Seed(7);
+        shippedPlay = true;
         PlayPageFixture::SetUp();
-        Game::BVB::RegisterPlayComponents();
-    }
-    void AddSystems(Marrowby::GameManager& gm) override {
-        gm.AddSystem<Game::GameSystem>();
-        gm.AddSystem<Game::BVB::BVBSystem>();
     }
 
     /// Opens the game page and waits until its controller has built the level.

@@ -12,16 +12,6 @@
 
 namespace Game::BVB {
 
-namespace {
-
-template <class T>
-void RegisterOnce() {
-    if (!Engine::ComponentRegistry::Find<T>())
-        Engine::ComponentRegistry::Register<T>(std::string(T::TypeName));
-}
-
-}  // namespace
-
 void RegisterCoreComponents() {
     RegisterOnce<BlockGameController>();
     RegisterOnce<Blocks::BrickItem>();

@@ -7,16 +7,6 @@
 
 namespace Game::BVB {
 
-namespace {
-
-template <class T>
-void RegisterOnce() {
-    if (!Engine::ComponentRegistry::Find<T>())
-        Engine::ComponentRegistry::Register<T>(std::string(T::TypeName));
-}
-
-}  // namespace
-
 void RegisterVFXComponents() {
     RegisterOnce<VFX::VFXScores>();
     RegisterOnce<VFX::VFXReward>();
