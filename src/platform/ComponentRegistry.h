@@ -16,8 +16,9 @@
 ///
 /// Reflect must be reachable from the registry (public, or the registry befriended). Field
 /// member types: see TemplateValue.h (numbers, bool, std::string, Vector2, Vector3, Quaternion,
-/// Rect, Color, enums, Ref<GameObject>, Ref<T> / shared_ptr<T> of components, shared_ptr of
-/// assets, and std::vector of any of these). Main thread only.
+/// Rect, Color, enums, Ref<GameObject>, Ref<T> / shared_ptr<T> of components (a RectTransform
+/// one takes the object's rectangle), shared_ptr of assets, and std::vector of any of these).
+/// Main thread only.
 
 #include <functional>
 #include <memory>

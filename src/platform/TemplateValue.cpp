@@ -1,6 +1,7 @@
 #include "platform/TemplateValue.h"
 
 #include "platform/ComponentRegistry.h"
+#include "platform/UI/RectTransform.h"
 
 namespace Engine::detail {
 
@@ -102,6 +103,10 @@ bool ReadSceneRef(const TemplateJson& json, WrittenSceneRef& out, std::string& e
         out.component = c->get<std::string>();
     }
     return true;
+}
+
+std::shared_ptr<Component> RectOf(const GameObject& object) {
+    return RectTransform::Find(object);
 }
 
 bool ReadAssetRef(const TemplateJson& json, WrittenAssetRef& out, std::string& error) {

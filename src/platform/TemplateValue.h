@@ -30,6 +30,9 @@
 
 namespace Engine {
 
+class RectTransform;
+class Transform;
+
 using TemplateJson = nlohmann::ordered_json;
 
 /// Names of an enumeration's members with their values, for fields written by name.
@@ -142,6 +145,9 @@ struct WrittenSceneRef {
 };
 bool ReadSceneRef(const TemplateJson& json, WrittenSceneRef& out, std::string& error);
 
+/// The rectangle the object has once its instance is built, or null.
+std::shared_ptr<Component> RectOf(const GameObject& object);
+
 /// {"asset": path} or {"asset": path, "sprite": name}; null means "no asset".
 struct WrittenAssetRef {
     bool isNull = false;
@@ -170,6 +176,18 @@ bool CompileSceneRef(const TemplateJson& json, TemplateCompileContext& ctx,
         int index = ctx.FindObject(written.path, error);
         if (index < 0) return false;
         resolve = [index](const TemplateInstanceContext& c) { return c.ObjectAt(index); };
+    } else if constexpr (std::is_same_v<T, RectTransform>) {
+        // A rectangle comes from the object's "rect" key, not from its component list, so it
+        // is looked up on the built object; an object without one reads as null.
+        if (written.component) {
+            error = "a reference to a rectangle takes no \"component\"";
+            return false;
+        }
+        int index = ctx.FindObject(written.path, error);
+        if (index < 0) return false;
+        resolve = [index](const TemplateInstanceContext& c) {
+            return std::static_pointer_cast<T>(RectOf(*c.ObjectAt(index)));
+        };
     } else {
         int object = -1, slot = -1;
         const std::string* name = written.component ? &*written.component : nullptr;
@@ -370,9 +388,13 @@ struct TemplateValue<V, std::enable_if_t<std::is_enum_v<V>>> {
 
 /// A weak reference to an object of the same template, or to one of its components:
 /// {"ref": "Content/Top/CashText"} or {"ref": "...", "component": "Engine.UI.Text"}; null for none.
+/// A RectTransform field takes the referenced object's rectangle (null when it has none).
 template <class T>
 struct TemplateValue<Ref<T>> {
-    static_assert(detail::kIsSceneType<T>,
+    static_assert(!std::is_same_v<T, Transform>,
+                  "a transform is reached through its object: use Ref<GameObject> and "
+                  "transform(), or Ref<RectTransform> for a UI rectangle");
+    static_assert(std::is_same_v<T, Transform> || detail::kIsSceneType<T>,
                   "Ref<T> fields refer to scene objects or components; hold assets by shared_ptr");
     static bool Compile(const TemplateJson& j, TemplateCompileContext& ctx,
                         const TemplateFieldOptions&, TemplateBinding<Ref<T>>& out,
