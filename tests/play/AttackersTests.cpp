@@ -94,7 +94,8 @@ TEST_F(AttackersTest, EveryBallStaysInsideTheFieldOverALongRun) {
     const float radius = 18, wallInner = 350, slack = 4;
     int rounds = 0, outside = 0;
     Engine::Random::Seed(11);
-    while (rounds < 25) {
+    // Bounded, so a stalled level fails the test instead of hanging it.
+    for (int frame = 0; rounds < 25 && frame < 25 * 60 * 120; ++frame) {
         if (c->Status() == GameStatus::Wait) {
             c->ChangeFireDirection(
                 Game::BVB::Aim::RotateDegrees({0, 1}, Engine::Random::Range(-78.0f, 78.0f)));
@@ -109,6 +110,7 @@ TEST_F(AttackersTest, EveryBallStaysInsideTheFieldOverALongRun) {
                 ++outside;
         }
     }
+    EXPECT_EQ(rounds, 25);
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(FirstError(), "");
 }
