@@ -211,7 +211,7 @@ void BM_PlayFrameWorstCase(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) bare.Step(static_cast<float>(kFrame), 8, 3);
 
     double gameSeconds = 0, bareSeconds = 0, gameBox2dMs = 0;
-    long long balls = 0;
+    long long balls = 0, recycled = 0;
     for (auto _ : state) {
         state.PauseTiming();
         play.TopUp();  // balls that left at the bottom come back; not part of the frame
@@ -222,6 +222,7 @@ void BM_PlayFrameWorstCase(benchmark::State& state) {
         const auto t1 = std::chrono::steady_clock::now();
         bare.Step(static_cast<float>(kFrame), 8, 3);
         const auto t2 = std::chrono::steady_clock::now();
+        recycled += kBalls - play.controller().BallsInPlay();
         gameSeconds += std::chrono::duration<double>(t1 - t0).count();
         bareSeconds += std::chrono::duration<double>(t2 - t1).count();
         // Box2D's own timing of the game's step: what the game adds outside the physics.
@@ -233,6 +234,8 @@ void BM_PlayFrameWorstCase(benchmark::State& state) {
     state.counters["box2d_us"] = bareSeconds / n * 1e6;
     state.counters["ratio"] = bareSeconds > 0 ? gameSeconds / bareSeconds : 0;
     state.counters["balls"] = static_cast<double>(balls) / n;
+    // Balls that came back to the gun during the frame (the bare twin keeps all of its own).
+    state.counters["recycled"] = static_cast<double>(recycled) / n;
     state.counters["game_box2d_us"] = gameBox2dMs / n * 1e3;
 }
 BENCHMARK(BM_PlayFrameWorstCase)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
