@@ -1,8 +1,9 @@
 // The play's worst case: 300 balls in flight over a full grid of bricks, with trigger blocks
 // firing light beams, in the real block game controller. One game frame (a Runtime step of one
 // fixed physics step) is measured against stepping a bare Box2D world that holds the same
-// bodies; their ratio is what the game adds to the physics. A second benchmark counts the heap
-// allocations per frame of steady play.
+// bodies; their ratio is what the game adds to the physics. The game's own Box2D step is
+// reported too: the rest of the frame is the game's work outside the physics. A second benchmark
+// counts the heap allocations per frame of steady play.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 #include "platform/GameObject.h"
 #include "platform/Physics/Collider2D.h"
 #include "platform/Physics/Physics2D.h"
+#include "platform/Physics/PhysicsWorld.h"
 #include "platform/Physics/Rigidbody2D.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
@@ -208,8 +210,8 @@ void BM_PlayFrameWorstCase(benchmark::State& state) {
     play.CopyBodiesInto(bare);
     for (int i = 0; i < 10; ++i) bare.Step(static_cast<float>(kFrame), 8, 3);
 
-    double gameSeconds = 0, bareSeconds = 0;
-    long long balls = 0;
+    double gameSeconds = 0, bareSeconds = 0, gameBox2dMs = 0;
+    long long balls = 0, recycled = 0;
     for (auto _ : state) {
         state.PauseTiming();
         play.TopUp();  // balls that left at the bottom come back; not part of the frame
@@ -220,14 +222,21 @@ void BM_PlayFrameWorstCase(benchmark::State& state) {
         const auto t1 = std::chrono::steady_clock::now();
         bare.Step(static_cast<float>(kFrame), 8, 3);
         const auto t2 = std::chrono::steady_clock::now();
+        recycled += kBalls - play.controller().BallsInPlay();
         gameSeconds += std::chrono::duration<double>(t1 - t0).count();
         bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+        // Box2D's own timing of the game's step: what the game adds outside the physics.
+        if (auto* world = Engine::detail::PhysicsWorld::Existing())
+            gameBox2dMs += world->world().GetProfile().step;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_us"] = gameSeconds / n * 1e6;
     state.counters["box2d_us"] = bareSeconds / n * 1e6;
     state.counters["ratio"] = bareSeconds > 0 ? gameSeconds / bareSeconds : 0;
     state.counters["balls"] = static_cast<double>(balls) / n;
+    // Balls that came back to the gun during the frame (the bare twin keeps all of its own).
+    state.counters["recycled"] = static_cast<double>(recycled) / n;
+    state.counters["game_box2d_us"] = gameBox2dMs / n * 1e3;
 }
 BENCHMARK(BM_PlayFrameWorstCase)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

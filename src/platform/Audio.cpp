@@ -61,17 +61,27 @@ IAudioBackend::Voice SilentAudioBackend::Play(const std::shared_ptr<const AudioC
         return !kv.second.loop && Elapsed(kv.second) >= kv.second.length;
     });
     const Voice id = next_++;
-    voices_[id] = VoiceState{clip, Now(), double(clip->length()), volume, loop};
+    voices_.emplace_back(id, VoiceState{clip, Now(), double(clip->length()), volume, loop});
     ++started_;
     return id;
 }
 
+SilentAudioBackend::Voices::iterator SilentAudioBackend::Find(Voice voice) {
+    auto it = std::lower_bound(voices_.begin(), voices_.end(), voice,
+                               [](const auto& kv, Voice v) { return kv.first < v; });
+    return it != voices_.end() && it->first == voice ? it : voices_.end();
+}
+
+SilentAudioBackend::Voices::const_iterator SilentAudioBackend::Find(Voice voice) const {
+    return const_cast<SilentAudioBackend*>(this)->Find(voice);
+}
+
 void SilentAudioBackend::Stop(Voice voice) {
-    voices_.erase(voice);
+    if (auto it = Find(voice); it != voices_.end()) voices_.erase(it);
 }
 
 bool SilentAudioBackend::IsPlaying(Voice voice) const {
-    auto it = voices_.find(voice);
+    auto it = Find(voice);
     if (it == voices_.end()) return false;
     const VoiceState& v = it->second;
     if (v.loop) return v.length > 0;
@@ -80,13 +90,13 @@ bool SilentAudioBackend::IsPlaying(Voice voice) const {
 
 double SilentAudioBackend::Position(Voice voice) const {
     if (!IsPlaying(voice)) return 0;
-    const VoiceState& v = voices_.at(voice);
+    const VoiceState& v = Find(voice)->second;  // found: it plays
     const double elapsed = std::max(0.0, Elapsed(v));
     return v.loop ? std::fmod(elapsed, v.length) : elapsed;
 }
 
 void SilentAudioBackend::SetVolume(Voice voice, float volume) {
-    if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = volume;
+    if (auto it = Find(voice); it != voices_.end()) it->second.volume = volume;
 }
 
 int SilentAudioBackend::PlayingCount() const {
@@ -96,7 +106,7 @@ int SilentAudioBackend::PlayingCount() const {
 }
 
 float SilentAudioBackend::VolumeOf(Voice voice) const {
-    auto it = voices_.find(voice);
+    auto it = Find(voice);
     return it == voices_.end() ? -1.f : it->second.volume;
 }
 

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Engine {
 
@@ -73,7 +75,13 @@ private:
     static double Now();
     double Elapsed(const VoiceState& v) const { return Now() - v.start; }
 
-    std::map<Voice, VoiceState> voices_;
+    using Voices = std::vector<std::pair<Voice, VoiceState>>;
+    /// The voice's entry, or end(). Ids only grow, so the list stays sorted by id.
+    Voices::iterator Find(Voice voice);
+    Voices::const_iterator Find(Voice voice) const;
+
+    // A list rather than a map: starting a voice reuses its storage instead of allocating.
+    Voices voices_;
     Voice next_ = 1;
     int started_ = 0;
 };

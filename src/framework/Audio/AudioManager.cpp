@@ -18,6 +18,24 @@ namespace OFramework::Audio {
 using Engine::AudioClip;
 using Engine::AudioSource;
 
+// Watches the playing sounds from the host, so they need no pending operation each; it goes
+// with the host, and the sounds it watched then only settle their counts.
+class SoundWatcher : public Engine::Component {
+public:
+    SoundWatcher(AudioManager* manager, std::weak_ptr<void> life)
+        : _manager(manager), _life(std::move(life)) {}
+    void Update() override {
+        if (AudioManager::IsLive(_manager, _life)) _manager->ReturnFinishedSounds();
+    }
+    void OnDestroy() override {
+        if (AudioManager::IsLive(_manager, _life)) _manager->ReturnAllSounds();
+    }
+
+private:
+    AudioManager* _manager;
+    std::weak_ptr<void> _life;
+};
+
 AudioManager::AudioManager() = default;
 
 AudioManager::~AudioManager() {
@@ -34,6 +52,7 @@ Engine::GameObject& AudioManager::EnsureHost() {
     if (auto host = _host.Get()) return *host;
     // The players went with the old host; sounds still waiting on them only settle their counts.
     // The new music player holds no clip, so the last music must load again.
+    ReturnAllSounds();
     _unusedSoundAudioSourceList.clear();
     _usedSoundAudioSourceList.clear();
     playingMusic.clear();
@@ -42,6 +61,7 @@ Engine::GameObject& AudioManager::EnsureHost() {
     _host = host;
     _musicAudioSource = host->AddComponent<AudioSource>();
     _ambienceAudioSource = host->AddComponent<AudioSource>();
+    host->AddComponent<SoundWatcher>(this, _life);
     for (auto* player : {_musicAudioSource.get(), _ambienceAudioSource.get()}) {
         player->SetVolume(EffectiveMusicVolume());
         player->SetMute(_isMute);
@@ -155,27 +175,78 @@ Engine::Task<void> AudioManager::PlayAmbienceAsync(std::string path) {
 
 // ---------------------------------------------------------------- sounds
 
+AudioManager::SoundCount AudioManager::AdmitSound(std::string_view path, float minSpaceSeconds) {
+    auto count = _playingSoundsCount.find(path);
+    if (count == _playingSoundsCount.end()) {
+        count = _playingSoundsCount.emplace(std::string(path), 0).first;
+        _soundPreTime[std::string(path)] = std::numeric_limits<float>::lowest();
+    }
+    if (count->second > MaxSoundCount) return _playingSoundsCount.end();
+    const auto now = static_cast<float>(Engine::Time::realtimeSinceStartup());
+    auto pre = _soundPreTime.find(path);
+    if (now - pre->second < minSpaceSeconds) return _playingSoundsCount.end();
+    pre->second = now;
+    return count;
+}
+
+void AudioManager::PlaySound(std::string_view path, float minSpaceSeconds) {
+    auto cached = _audioCaches.find(path);
+    if (cached == _audioCaches.end()) {
+        PlaySoundAsync(std::string(path), minSpaceSeconds).Forget();
+        return;
+    }
+    if (_soundVolume == 0.f) return;
+    auto count = AdmitSound(path, minSpaceSeconds);
+    if (count == _playingSoundsCount.end() || !cached->second.clip) return;
+    StartSound(count, cached->second.clip);
+}
+
 Engine::Task<void> AudioManager::PlaySoundAsync(std::string path, float minSpaceSeconds) {
     if (_soundVolume == 0.f) co_return;
     std::weak_ptr<void> life = _life;
-    if (_playingSoundsCount.try_emplace(path, 0).second)
-        _soundPreTime[path] = std::numeric_limits<float>::lowest();
-    if (_playingSoundsCount[path] > MaxSoundCount) co_return;
-    const auto now = static_cast<float>(Engine::Time::realtimeSinceStartup());
-    if (now - _soundPreTime[path] < minSpaceSeconds) co_return;
-    _soundPreTime[path] = now;
+    if (AdmitSound(path, minSpaceSeconds) == _playingSoundsCount.end()) co_return;
 
     auto lookup = GetAudioClip(path);
     auto clip = co_await lookup;
     if (!IsLive(this, life) || !clip) co_return;
+    StartSound(_playingSoundsCount.find(path), clip);
+}
 
-    std::shared_ptr<AudioSource> player = TakeSoundPlayer(EnsureHost());
+void AudioManager::StartSound(SoundCount count, const std::shared_ptr<AudioClip>& clip) {
+    auto& host = EnsureHost();
+    std::shared_ptr<AudioSource> player = TakeSoundPlayer(host);
     player->SetClip(clip);
     player->LoadAudioData();
     player->SetPitch(1);
     player->Play();
-    ++_playingSoundsCount[path];
-    WaitSoundPlayer(this, _life, player, path).Forget();
+    ++count->second;
+    if (!player->isPlaying()) {  // over already (an empty clip)
+        ReturnSoundPlayer(player, count->first);
+        return;
+    }
+    _playingSounds.push_back({std::move(player), count});
+}
+
+void AudioManager::ReturnAllSounds() {
+    ReturnSounds(true);
+}
+
+void AudioManager::ReturnFinishedSounds() {
+    ReturnSounds(false);
+}
+
+void AudioManager::ReturnSounds(bool all) {
+    for (size_t i = 0; i < _playingSounds.size();) {
+        auto& sound = _playingSounds[i];
+        if (!all && !sound.player->IsDestroyed() && sound.player->isPlaying()) {
+            ++i;
+            continue;
+        }
+        // Out of the list first: returning may destroy the player.
+        PlayingSound done = std::move(sound);
+        _playingSounds.erase(_playingSounds.begin() + static_cast<std::ptrdiff_t>(i));
+        ReturnSoundPlayer(done.player, done.count->first);
+    }
 }
 
 std::shared_ptr<AudioSource> AudioManager::TakeSoundPlayer(Engine::GameObject& host) {
@@ -192,17 +263,6 @@ std::shared_ptr<AudioSource> AudioManager::TakeSoundPlayer(Engine::GameObject& h
     player->SetLoop(false);
     player->SetMute(_isMute);
     return player;
-}
-
-Engine::Task<void> AudioManager::WaitSoundPlayer(AudioManager* self, std::weak_ptr<void> life,
-                                                 std::shared_ptr<AudioSource> player,
-                                                 std::string path) {
-    auto wait =
-        Engine::WaitWhile([player] { return !player->IsDestroyed() && player->isPlaying(); },
-                          Engine::PlayerLoopTiming::Update);
-    co_await wait;
-    if (!IsLive(self, life)) co_return;
-    self->ReturnSoundPlayer(player, path);
 }
 
 void AudioManager::ReturnSoundPlayer(const std::shared_ptr<AudioSource>& player,

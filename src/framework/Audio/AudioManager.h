@@ -74,9 +74,9 @@ public:
     /// already plays more than MaxSoundCount times, or it started less than `minSpaceSeconds`
     /// of real time ago.
     Engine::Task<void> PlaySoundAsync(std::string path, float minSpaceSeconds = 0);
-    void PlaySound(std::string path, float minSpaceSeconds = 0) {
-        PlaySoundAsync(std::move(path), minSpaceSeconds).Forget();
-    }
+    /// Same as PlaySoundAsync, forgotten; a clip already cached starts at once without a
+    /// pending operation (steady play allocates nothing here).
+    void PlaySound(std::string_view path, float minSpaceSeconds = 0);
 
     // ---- Volumes and mute (setters clamp to [0, 1] and apply to every player) ------------
 
@@ -147,9 +147,24 @@ private:
         for (auto& p : _usedSoundAudioSourceList) f(*p);
     }
 
-    static Engine::Task<void> WaitSoundPlayer(AudioManager* self, std::weak_ptr<void> life,
-                                              std::shared_ptr<Engine::AudioSource> player,
-                                              std::string path);
+    using SoundCount = std::map<std::string, int, std::less<>>::iterator;
+    /// The count entry of `path` when a sound of it may start now (the spacing is then taken),
+    /// else end().
+    SoundCount AdmitSound(std::string_view path, float minSpaceSeconds);
+    /// Plays `clip` on a pooled player and watches it until it ends.
+    void StartSound(SoundCount count, const std::shared_ptr<Engine::AudioClip>& clip);
+    /// Once per frame: returns the players whose sound ended (or that were destroyed).
+    void ReturnFinishedSounds();
+    /// The host went: every watched sound ends here.
+    void ReturnAllSounds();
+    void ReturnSounds(bool all);
+    friend class SoundWatcher;
+
+    struct PlayingSound {
+        std::shared_ptr<Engine::AudioSource> player;
+        SoundCount count;  // map nodes are never erased, so the entry stays valid
+    };
+    std::vector<PlayingSound> _playingSounds;
 
     std::map<std::string, AudioInfo, std::less<>> _audioCaches;
     std::shared_ptr<Engine::AudioSource> _musicAudioSource;

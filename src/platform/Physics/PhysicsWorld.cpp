@@ -149,10 +149,25 @@ void PhysicsWorld::Remove(Collider2D& collider) {
 }
 
 void PhysicsWorld::ReattachColliders(const Rigidbody2D* changed) {
-    const Transform& root = changed->transform();
-    for (Collider2D* c : colliders_) {
-        if (&c->transform() == &root || c->transform().IsChildOf(root)) c->MarkDirty();
+    // Only the body's own subtree can hold colliders that change owner; walking it is far
+    // cheaper than testing every collider of the world for ancestry. They are reattached in
+    // the world's order, as a full scan would, so fixtures are made in the same order.
+    reattach_.clear();
+    CollectColliders(changed->gameObject());
+    std::sort(reattach_.begin(), reattach_.end(),
+              [](const Collider2D* a, const Collider2D* b) { return a->index_ < b->index_; });
+    for (Collider2D* c : reattach_) c->MarkDirty();
+    reattach_.clear();
+}
+
+void PhysicsWorld::CollectColliders(const GameObject& go) {
+    for (const auto& component : go.components()) {
+        auto* c = dynamic_cast<Collider2D*>(component.get());
+        if (c && c->index_ >= 0 && static_cast<size_t>(c->index_) < colliders_.size() &&
+            colliders_[static_cast<size_t>(c->index_)] == c)
+            reattach_.push_back(c);
     }
+    for (const auto& child : go.transform().children()) CollectColliders(*child);
 }
 
 b2Body* PhysicsWorld::CreateStaticBody(const Collider2D& owner) {

@@ -13,6 +13,7 @@
 
 namespace Engine {
 class Collider2D;
+class GameObject;
 class Rigidbody2D;
 }  // namespace Engine
 
@@ -39,6 +40,8 @@ public:
     void Remove(Collider2D& collider);
     /// Colliders on `body`'s object and below it that should now belong to it (or leave it).
     void ReattachColliders(const Rigidbody2D* changed);
+    /// Adds to reattach_ the colliders of this world on `go` and below.
+    void CollectColliders(const GameObject& go);
 
     void Step(float seconds);
     bool inStep() const { return inStep_; }
@@ -76,6 +79,7 @@ private:
     b2World world_;
     std::vector<Rigidbody2D*> bodies_;
     std::vector<Collider2D*> colliders_;
+    std::vector<Collider2D*> reattach_;  // scratch of ReattachColliders
     std::vector<PendingContact> pending_;
     std::vector<PendingContact> delivering_;
     bool inStep_ = false;

@@ -142,7 +142,11 @@ void LightBeam::StartSweep(bool horizontal, float length) {
         _isPlaying = false;
     });
     _sequence = seq;
-    OFramework::Orrin::PlaySound("Common/Audios/light", 0.02f);
+    // Straight to the manager: the pass-through would build a string per beam.
+    if (auto* audio = OFramework::Orrin::AudioMgr())
+        audio->PlaySound("Common/Audios/light", 0.02f);
+    else
+        OFramework::Orrin::PlaySound("Common/Audios/light", 0.02f);
 }
 
 // ---- LightHorizontal ----

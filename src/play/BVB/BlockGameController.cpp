@@ -513,7 +513,8 @@ void BlockGameController::AttackBlock(BlockItem& blockItem, int attack) {
     const double now = Engine::Time::realtimeSinceStartup();
     if (_lastHitSoundTime < 0 || now - _lastHitSoundTime >= kHitSoundSpacing) {
         _lastHitSoundTime = now;
-        if (Orrin::AudioMgr()) Orrin::PlaySound("Common/Audios/block_hit", kHitSoundSpacing);
+        if (auto* audio = Orrin::AudioMgr())
+            audio->PlaySound("Common/Audios/block_hit", kHitSoundSpacing);
     }
     if (blockItem.HP() == 0) KillBlock(blockItem);
 }
