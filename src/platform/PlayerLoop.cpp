@@ -78,7 +78,8 @@ void PlayerLoop::RunWaits(PlayerLoopTiming timing) {
 
 int PlayerLoop::AddHook(PlayerLoopTiming timing, std::function<void()> hook) {
     int id = nextHookId_++;
-    hooks_[static_cast<int>(timing)].push_back({id, std::move(hook)});
+    hooks_[static_cast<int>(timing)].push_back(
+        {id, hook ? std::make_shared<std::function<void()>>(std::move(hook)) : nullptr});
     return id;
 }
 
@@ -95,7 +96,7 @@ void PlayerLoop::RunHooks(PlayerLoopTiming timing) {
         if (!list[k].fn) continue;
         auto fn = list[k].fn;  // the hook may remove itself
         try {
-            fn();
+            (*fn)();
         } catch (...) {
             Debug::LogException(std::current_exception());
         }

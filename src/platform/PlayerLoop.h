@@ -10,6 +10,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -85,7 +86,8 @@ public:
 private:
     struct Hook {
         int id;
-        std::function<void()> fn;
+        // Shared, so a run holds its hook alive by copying a pointer, not the function.
+        std::shared_ptr<std::function<void()>> fn;
     };
     detail::FrameWait* TakeAny(int index);
 
