@@ -6,12 +6,15 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 #include "config/CfgManager.h"
+#include "framework/Data/DataBase.h"
+#include "framework/Data/DataSettings.h"
 #include "framework/Orrin.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
@@ -40,12 +43,31 @@ protected:
         OFramework::Cfg::RegisterConfigManagers();
     }
     void TearDown() override {
+        if (!_saves.empty()) {
+            OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
+            OFramework::DataBase::SetSettings(nullptr);
+            Engine::Application::SetPersistentDataPath({});
+            std::error_code ec;
+            std::filesystem::remove_all(_saves, ec);
+        }
         OFramework::Orrin::Reset();
         Engine::Application::SetAssetsPath(_oldAssets);
         Reload();
         std::error_code ec;
         std::filesystem::remove_all(_assets, ec);
         Engine::Debug::SetStderrEnabled(true);
+    }
+
+    /// Saved records go to a fresh folder beside the assets, unencrypted, until TearDown waits
+    /// for pending writes and removes it (after the test's own tear-down). Returns the folder.
+    std::filesystem::path UsePlainSaves() {
+        _saves = _assets.parent_path() / (_assets.filename().string() + "-data");
+        std::filesystem::remove_all(_saves);
+        Engine::Application::SetPersistentDataPath(_saves);
+        auto settings = std::make_shared<OFramework::DataSettings>();
+        settings->isAesCrypted = false;
+        OFramework::DataBase::SetSettings(settings);
+        return _saves;
     }
 
     /// Starts the framework (after the test has written its assets).
@@ -72,6 +94,7 @@ protected:
 
     std::filesystem::path _oldAssets;
     std::filesystem::path _assets;
+    std::filesystem::path _saves;
 };
 
 }  // namespace CfgTests

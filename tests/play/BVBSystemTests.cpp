@@ -54,21 +54,12 @@ protected:
         WriteTable("GlobalCfg", R"({"_id": "max_treasure_level", "_intValue": 3})");
         WriteTable("TreasureCfg", R"({"_id": 1, "_day": 1, "_hP": [5, 6, 7]},
                                      {"_id": 2, "_day": 2, "_hP": [50, 60, 70]})");
-        data_ = _assets.parent_path() / (_assets.filename().string() + "-data");
-        Engine::Application::SetPersistentDataPath(data_);
-        auto settings = std::make_shared<OFramework::DataSettings>();
-        settings->isAesCrypted = false;
-        OFramework::DataBase::SetSettings(settings);
+        data_ = UsePlainSaves();
         Start();
     }
     void TearDown() override {
         Stop();
         runtime_.reset();
-        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
-        OFramework::DataBase::SetSettings(nullptr);
-        Engine::Application::SetPersistentDataPath({});
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
         CfgTest::TearDown();
     }
     BVBSystem& StartSystem() {

@@ -120,8 +120,9 @@ TEST(SimLinesTest, EveryLineIsOneJsonObjectWithItsEvent) {
     for (const auto& l : lines) EXPECT_EQ(l.find('\n'), std::string::npos);
 
     auto j = [&](size_t i) { return nlohmann::json::parse(lines[i]); };
-    EXPECT_EQ(lines[0],
-              R"({"event":"level_created","level":1,"cfg_id":101,"special":false,"bricks":12,"star_bar":3,"star_bar_full":4})");
+    EXPECT_EQ(
+        lines[0],
+        R"({"event":"level_created","level":1,"cfg_id":101,"special":false,"bricks":12,"star_bar":3,"star_bar_full":4})");
     EXPECT_EQ(j(1)["event"], "round_start");
     EXPECT_DOUBLE_EQ(j(1)["angle"].get<double>(), 12.3);
     EXPECT_EQ(j(2)["event"], "block_dead");
@@ -150,22 +151,12 @@ protected:
                                    {"_id": "level_column", "_intValue": 7},
                                    {"_id": "max_treasure_level", "_intValue": 3})");
         WriteTable("TreasureCfg", R"({"_id": 1, "_day": 1, "_hP": [5, 6, 7]})");
-        data_ = _assets.parent_path() / (_assets.filename().string() + "-data");
-        std::filesystem::remove_all(data_);
-        Engine::Application::SetPersistentDataPath(data_);
-        auto settings = std::make_shared<OFramework::DataSettings>();
-        settings->isAesCrypted = false;
-        OFramework::DataBase::SetSettings(settings);
+        data_ = UsePlainSaves();
         Start();
     }
     void TearDown() override {
         if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
         runtime_.reset();
-        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
-        OFramework::DataBase::SetSettings(nullptr);
-        Engine::Application::SetPersistentDataPath({});
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
         CfgTest::TearDown();
     }
     std::filesystem::path WriteLayout(const std::string& text) {

@@ -35,23 +35,13 @@ protected:
                                  {"_id": 3002, "_initCount": 100, "_maxCount": 120},
                                  {"_id": 3005, "_initCount": 2})");
         WriteTable("BallSkinCfg", R"({"_id": 11, "_prefab": "a"}, {"_id": 12, "_prefab": "b"})");
-        data_ = _assets.parent_path() / (_assets.filename().string() + "-data");
-        std::filesystem::remove_all(data_);
-        Engine::Application::SetPersistentDataPath(data_);
-        auto settings = std::make_shared<OFramework::DataSettings>();
-        settings->isAesCrypted = false;
-        OFramework::DataBase::SetSettings(settings);
+        data_ = UsePlainSaves();
         runtime_ = std::make_unique<Engine::Runtime>(clock_);
         Start();
     }
     void TearDown() override {
         if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
         runtime_.reset();
-        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
-        OFramework::DataBase::SetSettings(nullptr);
-        Engine::Application::SetPersistentDataPath({});
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
         CfgTest::TearDown();
     }
 
