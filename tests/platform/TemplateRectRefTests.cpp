@@ -53,36 +53,12 @@ protected:
     }
 };
 
-class TemplateRectRefTest : public TestSupport::QuietLogTest {
+class TemplateRectRefTest : public TestSupport::TempAssetsTest {
 protected:
     void SetUp() override {
-        TestSupport::QuietLogTest::SetUp();
-        savedAssets_ = Application::assetsPath();
-        base_ = fs::temp_directory_path() /
-                ("bvb-rectrefs-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "assets");
-        Application::SetAssetsPath(base_ / "assets");
-        Application::SetGeneratedAssetsPath(base_ / "no-generated-assets");
-        Resources::ClearCache();
-        Assets::UnloadAll();
+        TempAssetsTest::SetUp();
         RegisterEngineComponents();  // the "rect" object key
         ComponentRegistry::Register<RectHolder>("Tests.RectHolder");
-    }
-    void TearDown() override {
-        Assets::UnloadAll();
-        Application::SetAssetsPath(savedAssets_);
-        Application::SetGeneratedAssetsPath({});
-        Resources::ClearCache();
-        fs::remove_all(base_);
-        TestSupport::QuietLogTest::TearDown();
-    }
-
-    void WriteTemplate(const std::string& path, const std::string& json) {
-        fs::path p = base_ / "assets" / (path + ".prefab.json");
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << json;
     }
 
     static std::shared_ptr<RectTransform> RectAt(GameObject& root, std::string_view path) {
@@ -91,7 +67,6 @@ protected:
     }
 
     Runtime rt{std::make_shared<ManualClock>()};
-    fs::path savedAssets_, base_;
 };
 
 }  // namespace

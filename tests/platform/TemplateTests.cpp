@@ -149,20 +149,10 @@ protected:
     void Awake() override { g_events.push_back("Awake " + gameObject().name() + " Fragile"); }
 };
 
-class TemplateTest : public TestSupport::QuietLogTest {
+class TemplateTest : public TestSupport::TempAssetsTest {
 protected:
     void SetUp() override {
-        TestSupport::QuietLogTest::SetUp();
-        savedAssets_ = Application::assetsPath();
-        base_ = fs::temp_directory_path() /
-                ("bvb-templates-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "assets");
-        Application::SetAssetsPath(base_ / "assets");
-        Application::SetGeneratedAssetsPath(base_ / "no-generated-assets");
-        Resources::ClearCache();
-        Assets::UnloadAll();
+        TempAssetsTest::SetUp();
         ComponentRegistry::Register<Label>("Tests.Label");
         ComponentRegistry::Register<FancyLabel>("Tests.FancyLabel");
         ComponentRegistry::Register<Probe>("Tests.Probe");
@@ -171,23 +161,7 @@ protected:
         g_events.clear();
         g_throwOnConstruct = false;
     }
-    void TearDown() override {
-        Assets::UnloadAll();
-        Application::SetAssetsPath(savedAssets_);
-        Application::SetGeneratedAssetsPath({});
-        Resources::ClearCache();
-        fs::remove_all(base_);
-        TestSupport::QuietLogTest::TearDown();
-    }
 
-    void Write(const std::string& relative, const std::string& text) {
-        fs::path p = base_ / "assets" / relative;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    void WriteTemplate(const std::string& path, const std::string& json) {
-        Write(path + ".prefab.json", json);
-    }
     /// A tiny PNG of one colour, written with SDL2_image.
     void WritePng(const std::string& path, int w, int h) {
         fs::path p = base_ / "assets" / (path + ".png");
@@ -202,7 +176,6 @@ protected:
     int RootCount() { return SceneManager::Instance().activeScene().rootCount(); }
 
     Runtime rt{std::make_shared<ManualClock>()};
-    fs::path savedAssets_, base_;
 };
 
 }  // namespace
