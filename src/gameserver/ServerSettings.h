@@ -28,9 +28,10 @@ public:
     /// The options ApplyArguments understands, for a program's --help text.
     static constexpr const char* kUsage =
         "\nGame server client (present, unused by the game):\n"
-        "  --server-url URL        the game server's base URL (default: the shipped record, or\n"
-        "                          $BVB_SERVER_URL)\n"
-        "  --server-salt SALT      the salt of its request signatures ($BVB_SERVER_TOKEN_SALT)\n";
+        "  --server-url URL        the game server's base URL (else $BVB_SERVER_URL, else the\n"
+        "                          shipped record's)\n"
+        "  --server-salt SALT      the salt of its request signatures (else\n"
+        "                          $BVB_SERVER_TOKEN_SALT, else the shipped record's)\n";
 
     ServerSettings();
 

@@ -215,7 +215,8 @@ Server::Server(ServerSettings settings)
     };
     http_.Get("/_admin/fault", admin);
     http_.Post("/_admin/fault", admin);
-    GameServerRoutes::Register(http_, {settings_.gameServerSalt, 300, settings_.clock, settings_.log});
+    GameServerRoutes::Register(http_,
+                               {settings_.gameServerSalt, 300, settings_.clock, settings_.log});
 }
 
 Server::~Server() {
