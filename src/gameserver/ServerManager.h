@@ -51,30 +51,32 @@ public:
     template <class T>
     Engine::Task<ServerResponse<T>> SendRequestAsync(
         std::string api, RequestParams obj = {}, WebRequestMethod method = WebRequestMethod::POST) {
-        return SendDirect<T>(
-            _handler,
+        return SendRequestAsync<T>(
             MakeWebRequestInfo(api, ResponseType::Of<ServerResponse<T>>(), std::move(obj), method));
     }
     template <class T>
     Engine::Task<ServerResponse<T>> SendRequestAsync(std::shared_ptr<WebRequestInfo> requestInfo) {
         Expect<T>(*requestInfo);
-        return SendDirect<T>(_handler, std::move(requestInfo));
+        auto sending = _handler->SendRequestAsync(std::move(requestInfo));
+        return AwaitReply<T>(_handler, std::move(sending), false);
     }
 
     template <class T>
     Engine::Task<ServerResponse<T>> SendRequestQueueAsync(
         std::string api, RequestParams obj = {}, const std::string& queueName = DefaultQueueName,
         WebRequestMethod method = WebRequestMethod::POST) {
-        return SendQueued<T>(
-            GetWebRequestQueue(queueName),
-            MakeWebRequestInfo(api, ResponseType::Of<ServerResponse<T>>(), std::move(obj), method));
+        return SendRequestQueueAsync<T>(
+            MakeWebRequestInfo(api, ResponseType::Of<ServerResponse<T>>(), std::move(obj), method),
+            queueName);
     }
     template <class T>
     Engine::Task<ServerResponse<T>> SendRequestQueueAsync(
         std::shared_ptr<WebRequestInfo> requestInfo,
         const std::string& queueName = DefaultQueueName) {
         Expect<T>(*requestInfo);
-        return SendQueued<T>(GetWebRequestQueue(queueName), std::move(requestInfo));
+        auto queue = GetWebRequestQueue(queueName);
+        auto sending = queue->SendRequest(std::move(requestInfo));
+        return AwaitReply<T>(std::move(queue), std::move(sending), true);
     }
 
     /// The queue of that name, created on first use.
@@ -112,23 +114,18 @@ private:
             requestInfo.responseParamsType = ResponseType::Of<ServerResponse<T>>();
     }
 
-    // Coroutines of their own, holding what they use: the manager may go while they wait.
+    /// The reply of a request being sent, or the call's failure: a plain "NetError" for a direct
+    /// call, a NetErrorException for a queued one. A coroutine of its own that keeps the sender
+    /// alive (`keepAlive`): the manager may go while it waits.
     template <class T>
-    static Engine::Task<ServerResponse<T>> SendDirect(std::shared_ptr<WebRequestHandler> handler,
-                                                      std::shared_ptr<WebRequestInfo> requestInfo) {
-        auto send = handler->SendRequestAsync(requestInfo);
-        co_await send;
-        const auto* reply = requestInfo->responseParamsObject.Get<ServerResponse<T>>();
-        if (!requestInfo->IsSucceed() || !reply) throw std::runtime_error(ExceptionMsg);
-        co_return *reply;
-    }
-    template <class T>
-    static Engine::Task<ServerResponse<T>> SendQueued(std::shared_ptr<WebRequestQueue> queue,
-                                                      std::shared_ptr<WebRequestInfo> requestInfo) {
-        auto send = queue->SendRequest(requestInfo);
-        co_await send;
+    static Engine::Task<ServerResponse<T>> AwaitReply(
+        std::shared_ptr<const void> keepAlive,
+        Engine::Task<std::shared_ptr<WebRequestInfo>> sending, bool queued) {
+        const std::shared_ptr<WebRequestInfo> requestInfo = co_await sending;
+        keepAlive.reset();
         const auto* reply = requestInfo->responseParamsObject.Get<ServerResponse<T>>();
         if (requestInfo->IsSucceed() && reply) co_return *reply;
+        if (!queued) throw std::runtime_error(ExceptionMsg);
         if (reply) throw NetErrorException(ExceptionMsg, reply->message, reply->code);
         throw NetErrorException(ExceptionMsg);
     }
