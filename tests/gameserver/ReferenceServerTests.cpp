@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "clouddev/CommandLine.h"
 #include "clouddev/GameServerRoutes.h"
 #include "framework/Data/SecurityUtils.h"
 #include "gameserver/GameServerTestSupport.h"
@@ -195,6 +196,28 @@ TEST_F(ClientAgainstReferenceTest, AnswersTheServerTimeToTheClientAndToSyncTime)
     EXPECT_EQ(Marrowby::SyncTime::recordTime().serverStamp, expected);
     Marrowby::SyncTime::Reset();
     Marrowby::SyncTime::SetTimeServerUrl("");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameServerCommandLineTest, TheSaltComesFromTheOptionElseTheEnvironment) {
+    const std::vector<std::string> base = {"--port",    "0", "--db",         "x.db",
+                                           "--app-key", "k", "--key-prefix", "BVBDEV"};
+    auto env = [](const std::string& name) -> std::optional<std::string> {
+        if (name == "BVB_SERVER_TOKEN_SALT") return std::string("env-salt");
+        return std::nullopt;
+    };
+    auto none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+
+    auto withOption = base;
+    withOption.insert(withOption.end(), {"--server-salt", "cli-salt"});
+    EXPECT_EQ(CloudDev::ParseCommandLine(withOption, env).settings.gameServerSalt, "cli-salt");
+    EXPECT_EQ(CloudDev::ParseCommandLine(base, env).settings.gameServerSalt, "env-salt");
+    const auto off = CloudDev::ParseCommandLine(base, none);
+    EXPECT_TRUE(off.error.empty()) << off.error;
+    EXPECT_EQ(off.settings.gameServerSalt, "");
 }
 
 }  // namespace
