@@ -121,8 +121,8 @@ private:
     static Engine::Task<ServerResponse<T>> AwaitReply(
         std::shared_ptr<const void> keepAlive,
         Engine::Task<std::shared_ptr<WebRequestInfo>> sending, bool queued) {
+        (void)keepAlive;  // held by the coroutine's frame until it ends
         const std::shared_ptr<WebRequestInfo> requestInfo = co_await sending;
-        keepAlive.reset();
         const auto* reply = requestInfo->responseParamsObject.Get<ServerResponse<T>>();
         if (requestInfo->IsSucceed() && reply) co_return *reply;
         if (!queued) throw std::runtime_error(ExceptionMsg);

@@ -64,6 +64,12 @@ protected:
         manager->Configure(settings);
     }
 
+    /// Destroys the manager, as Orrin::Reset does.
+    void DropManager() {
+        holder_.reset();
+        manager = nullptr;
+    }
+
     /// Runs frames (the clock still) until `task` is done; bounded, never sleeps.
     template <class Task>
     void Finish(const Task& task) {

@@ -278,4 +278,21 @@ TEST_F(ServerManagerTest, AHeaderTheEngineRefusesFailsOnlyItsOwnRequest) {
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+TEST_F(ServerManagerTest, CallsInFlightFinishAfterTheManagerIsGone) {
+    server.Hold("user/save");
+    auto queued = manager->SendRequestQueueAsync<EmptyResponse>("user/save");
+    auto waiting = manager->SendRequestQueueAsync<EmptyResponse>("user/save");
+    auto direct = manager->SendRequestAsync<EmptyResponse>("user/save");
+    for (int frame = 0; frame < 20000 && server.Requests().size() < 2; ++frame) Frame();
+    DropManager();
+    server.Release("user/save");
+    Finish(queued);
+    Finish(waiting);
+    Finish(direct);
+    Rethrow(queued);
+    Rethrow(waiting);
+    Rethrow(direct);
+    EXPECT_EQ(server.Requests().size(), 3u);
+}
+
 }  // namespace
