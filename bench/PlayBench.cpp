@@ -26,6 +26,7 @@
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
 #include "framework/Page/PageManager.h"
+#include "gameserver/ServerManager.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Clock.h"
@@ -98,6 +99,7 @@ public:
         Engine::Random::Seed(3);
         runtime_ = std::make_unique<Engine::Runtime>(std::make_shared<Engine::ManualClock>());
         OFramework::Cfg::RegisterConfigManagers();
+        Marrowby::Server::RegisterServerManager();
         Marrowby::UI::RegisterProgressionUIComponents();
         Game::BVB::RegisterPlayComponents();
         OFramework::Orrin::Initialize();

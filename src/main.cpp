@@ -22,6 +22,7 @@
 #include "framework/Data/DataBase.h"
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
+#include "gameserver/ServerManager.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
@@ -111,6 +112,7 @@ struct Options {
 void PrintUsage(std::FILE* to) {
     std::fputs(kUsage, to);
     std::fputs(Tessik::App::Cloud::VarnelSettings::kUsage, to);
+    std::fputs(Marrowby::Server::ServerSettings::kUsage, to);
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -149,6 +151,7 @@ Options Parse(int argc, char** argv) {
     Tessik::App::Cloud::VarnelSettings given;
     try {
         rest = given.ApplyArguments(o.cloudArgs);
+        rest = Marrowby::Server::ServerSettings::ApplyArguments(rest);
     } catch (const std::invalid_argument& e) {
         Fail(e.what());
     }
@@ -345,6 +348,7 @@ int main(int argc, char** argv) {
     {
         Engine::Runtime runtime(clock);
         OFramework::Cfg::RegisterConfigManagers();
+        Marrowby::Server::RegisterServerManager();
         Marrowby::UI::RegisterProgressionUIComponents();
         Game::BVB::RegisterPlayComponents();
         OFramework::Orrin::Initialize();

@@ -8,6 +8,7 @@
 
 #include "config/CfgManager.h"
 #include "framework/Orrin.h"
+#include "gameserver/ServerManager.h"
 #include "platform/Audio.h"
 #include "platform/AudioSource.h"
 #include "platform/Runtime.h"
@@ -27,6 +28,7 @@ protected:
         Orrin::Reset();
         // The program registers the table layer's manager the same way before starting.
         OFramework::Cfg::RegisterConfigManagers();
+        Marrowby::Server::RegisterServerManager();
         Orrin::Initialize();
     }
     void TearDown() override {

@@ -20,6 +20,7 @@
 #include "framework/OrrinSettings.h"
 #include "framework/PDebug.h"
 #include "framework/SettingsBase.h"
+#include "gameserver/ServerManager.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/Resources.h"
@@ -448,6 +449,7 @@ TEST_F(OrrinTest, SettingsIsCachedUntilReset) {
 TEST(ShippedSettingsTest, EveryShippedManagerNameIsACreatableManager) {
     Engine::Resources::ClearCache();
     OFramework::Cfg::RegisterConfigManagers();
+    Marrowby::Server::RegisterServerManager();
     auto settings = Orrin::GetSettings<OrrinSettings>();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->SettingsName(), "主要设置");

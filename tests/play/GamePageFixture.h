@@ -25,6 +25,7 @@
 #include "framework/Page/PageBase.h"
 #include "framework/Page/PageManager.h"
 #include "framework/Res/GameObjectPool.h"
+#include "gameserver/ServerManager.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Clock.h"
@@ -82,6 +83,7 @@ protected:
         Marrowby::UI::RegisterProgressionUIComponents();
         Game::ToastPopup::Register();
         OFramework::Cfg::RegisterConfigManagers();
+        Marrowby::Server::RegisterServerManager();
         OFramework::Orrin::Initialize();
         pm = OFramework::Page::PageManager::Instance();
         ASSERT_TRUE(pm);

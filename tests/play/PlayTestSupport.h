@@ -25,6 +25,7 @@
 #include "framework/Page/PageBase.h"
 #include "framework/Page/PageManager.h"
 #include "framework/Res/GameObjectPool.h"
+#include "gameserver/ServerManager.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Clock.h"
@@ -91,6 +92,7 @@ protected:
 
         runtime_ = std::make_unique<Engine::Runtime>(clock_);
         OFramework::Cfg::RegisterConfigManagers();
+        Marrowby::Server::RegisterServerManager();
         Marrowby::UI::RegisterProgressionUIComponents();
         Game::BVB::RegisterPlayComponents();
         OFramework::Orrin::Initialize();

@@ -30,6 +30,8 @@ usage: bvb-cloud-dev --port P --db FILE [options]
   --host ADDR         address to listen on (default 127.0.0.1)
   --app-key KEY       the app key (default: $BVB_CLOUD_APP_KEY)
   --key-prefix P      the six-letter HMAC key prefix (default: $BVB_CLOUD_KEY_PREFIX)
+  --server-salt SALT  the game server surface's signing salt, below /game/
+                      (default: $BVB_SERVER_TOKEN_SALT; without one it answers 503)
   --quiet             no request log on standard error
   --help              this text
 
@@ -50,6 +52,7 @@ CommandLine ParseCommandLine(
     bool portGiven = false;
     std::optional<std::string> appKey;
     std::optional<std::string> keyPrefix;
+    std::optional<std::string> serverSalt;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -62,7 +65,8 @@ CommandLine ParseCommandLine(
         }
         const bool takesValue = arg == "--port" || arg == "--db" || arg == "--config" ||
                                 arg == "--fault" || arg == "--slow-ms" || arg == "--host" ||
-                                arg == "--app-key" || arg == "--key-prefix";
+                                arg == "--app-key" || arg == "--key-prefix" ||
+                                arg == "--server-salt";
         if (!takesValue) {
             line.error = "unknown option " + arg;
             return line;
@@ -102,6 +106,8 @@ CommandLine ParseCommandLine(
             settings.host = value;
         } else if (arg == "--app-key") {
             appKey = value;
+        } else if (arg == "--server-salt") {
+            serverSalt = value;
         } else {
             keyPrefix = value;
         }
@@ -118,6 +124,8 @@ CommandLine ParseCommandLine(
         line.error = "no key prefix: give --key-prefix or set BVB_CLOUD_KEY_PREFIX";
     if (appKey) settings.appKey = *appKey;
     if (keyPrefix) settings.keyPrefix = *keyPrefix;
+    if (!serverSalt) serverSalt = environment("BVB_SERVER_TOKEN_SALT");
+    if (serverSalt) settings.gameServerSalt = *serverSalt;
     return line;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "clouddev/GameServerRoutes.h"
 #include "platform/Crypto.h"
 
 namespace CloudDev {
@@ -214,6 +215,8 @@ Server::Server(ServerSettings settings)
     };
     http_.Get("/_admin/fault", admin);
     http_.Post("/_admin/fault", admin);
+    GameServerRoutes::Register(http_,
+                               {settings_.gameServerSalt, 300, settings_.clock, settings_.log});
 }
 
 Server::~Server() {

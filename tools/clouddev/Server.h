@@ -50,6 +50,9 @@ struct ServerSettings {
     std::string configPath;
     std::string appKey;
     std::string keyPrefix;
+    /// The salt of the game server surface below "/game/" (GameServerRoutes.h); empty turns it
+    /// off.
+    std::string gameServerSalt;
     Fault fault = Fault::None;
     std::chrono::milliseconds slowDelay{3000};
     /// Milliseconds since 1970 UTC; the system clock when empty.
