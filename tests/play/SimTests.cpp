@@ -97,7 +97,7 @@ TEST(AimPolicyTest, GreedyMeetsTheBlockInItsLineAndPrefersTriggersThenWeakBricks
 }
 
 TEST(AimPolicyTest, PoliciesByName) {
-    EXPECT_EQ(AimPolicyNames().front(), "greedy");
+    EXPECT_EQ(AimPolicyNames().front(), "trace");
     for (const auto& name : AimPolicyNames()) {
         auto p = MakeAimPolicy(name, 1);
         ASSERT_NE(p, nullptr) << name;
