@@ -88,4 +88,61 @@ TEST_F(SimSessionTest, ASingleShotFiresOneVolleyAndThenWaits) {
     EXPECT_NEAR(fired.y, std::cos(20 * Engine::Mathf::Deg2Rad), 1e-4);
 }
 
+TEST_F(SimSessionTest, TheCollectButtonIsPressedWhenNoBrickIsHitForAWhile) {
+    // Straight up the empty middle column: the balls go to the top wall and back without
+    // touching the one brick in the corner, for about a second each.
+    struct Case {
+        double collectAfter;
+        int collects;
+    };
+    for (const Case& k : {Case{0.3, 1}, Case{3, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(k.collectAfter);
+        TearDown();
+        SetUp();
+        lines.clear();
+        log.Clear();
+        Game::BVB::GameLevel level;
+        Game::BVB::BlockData brick;
+        brick.positions = {{0, 0}};
+        brick.hp = brick.maxHp = 1000;
+        level.level.push_back(brick);
+        level.blocks = level.level;
+        level.totalTargetCount = 1;
+        UseLayoutAsNextLevel(level);
+        auto* c = StartContent();
+        ASSERT_TRUE(c);
+        SimSettings settings;
+        settings.maxVolleys = 1;
+        settings.collectAfterSeconds = k.collectAfter;
+        SimSession session(*runtime_, printer, std::make_unique<FixedAimPolicy>(0.0f), settings);
+        for (int i = 0; i < 60 * 10 && Events("round_end").empty(); ++i) {
+            Step();
+            session.AfterFrame();
+        }
+        ASSERT_EQ(Events("round_end").size(), 1u);
+        EXPECT_EQ(session.Collects(), k.collects);
+        EXPECT_EQ(c->currentLevel.blocks.front().hp, 1000);  // nothing was hit
+        bool pressedLogged = false;
+        for (const auto& e : log.Entries()) {
+            pressedLogged |= e.message.find("pressing the collect button") != std::string::npos;
+            // The pointer reached the button: no direct press was needed.
+            EXPECT_EQ(e.message.find("did not answer the pointer"), std::string::npos);
+        }
+        EXPECT_EQ(pressedLogged, k.collects > 0);
+    }
+}
+
+TEST_F(SimSessionTest, TheTracingPolicyClearsALevelAndTracesTheLiveField) {
+    auto* c = StartContent();
+    ASSERT_TRUE(c);
+    SimSettings settings;
+    settings.levels = 1;
+    SimSession session(*runtime_, printer, std::make_unique<TraceAimPolicy>(), settings);
+    ASSERT_EQ(session.Run(), 0) << session.Failure();
+    ASSERT_EQ(Events("level_finished").size(), 1u);
+    // Level 1 is a row of five weak bricks: a traced volley clears it in very few rounds.
+    EXPECT_LE(Events("level_finished")[0]["rounds"].get<int>(), 3);
+    EXPECT_GT(Events("level_finished")[0]["seconds"].get<double>(), 0);
+}
+
 }  // namespace

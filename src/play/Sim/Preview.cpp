@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/Application.h"
+#include "platform/PlayerPrefs.h"
 #include "play/Sim/ChildRun.h"
 
 namespace Game::BVB::Sim {
@@ -16,6 +18,11 @@ namespace {
 /// Simulated frames (at 60 per second) from the start to the picture: the launch, the level's
 /// creation and its start effect are over by then.
 constexpr int kPreviewFrames = 150;
+/// A player who reached a later level has seen the one-time tutorials; their masks would hide
+/// the layout.
+constexpr const char* kTutorialsSeen[] = {"is_should_show_start_tutorial",
+                                          "is_should_show_skills_tutorial",
+                                          "is_should_show_stars_tutorial"};
 
 }  // namespace
 
@@ -62,6 +69,11 @@ int RunPreviewCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "bvb preview: cannot create %s: %s\n", data.string().c_str(),
                      ec.message().c_str());
         return 1;
+    }
+    if (level > 1) {
+        Engine::Application::SetPersistentDataPath(data);
+        for (const char* key : kTutorialsSeen) Engine::PlayerPrefs::SetInt(key, 1);
+        Engine::PlayerPrefs::Save();
     }
     std::vector<std::string> shot{"shot",
                                   "--data-dir",
