@@ -403,6 +403,7 @@ int main(int argc, char** argv) {
                 Game::BVB::Sim::SimLinePrinter silent({});
                 Game::BVB::Sim::SimSettings one;
                 one.maxVolleys = 1;
+                one.collectAfterSeconds = 0;  // the volley and nothing else
                 std::optional<Game::BVB::Sim::SimSession> shooter;
                 if (o.command == "shot" && o.aim)
                     shooter.emplace(runtime, silent, PolicyFor(o), one);

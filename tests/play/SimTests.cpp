@@ -173,17 +173,23 @@ TEST(AimPolicyTest, TheTracingPolicyFiresTheBestWayAndNeverAFruitlessOneAgain) {
     view.tracer = &tracer;
     TraceAimPolicy policy;
     EXPECT_FLOAT_EQ(policy.ChooseAngle(view), 10);
+    // Asked again before a round was played (a release that started none): the same aim.
+    EXPECT_FLOAT_EQ(policy.ChooseAngle(view), 10);
+    EXPECT_TRUE(policy.Fruitless().empty());
     // The volley took nothing (the trace was wrong): that way is given up for the level ...
+    ++view.roundCount;
     EXPECT_FLOAT_EQ(policy.ChooseAngle(view), -20);
     EXPECT_EQ(policy.Fruitless(), std::set<int>{100});
     // ... even once another shot has changed the field.
-    view.blocks[1].hp -= 20;
-    EXPECT_FLOAT_EQ(policy.ChooseAngle(view), -20);
-    view.blocks[1].hp -= 20;
-    EXPECT_FLOAT_EQ(policy.ChooseAngle(view), -20);
+    for (int i = 0; i < 2; ++i) {
+        ++view.roundCount;
+        view.blocks[1].hp -= 20;
+        EXPECT_FLOAT_EQ(policy.ChooseAngle(view), -20);
+    }
     EXPECT_EQ(policy.Fruitless(), std::set<int>{100});
     // A new level starts afresh.
     policy.NewLevel();
+    view.roundCount = 0;
     EXPECT_FLOAT_EQ(policy.ChooseAngle(view), 10);
     EXPECT_TRUE(policy.Fruitless().empty());
 

@@ -203,13 +203,17 @@ void TraceAimPolicy::NewLevel() {
 }
 
 void TraceAimPolicy::Learn(const AimView& view) {
+    // An aim whose release started no round is asked for again: nothing to learn yet.
+    if (_fired && view.roundCount == _lastRound) return;
     const long long fieldHp = FieldHp(view);
     if (_fired && _lastFieldHp >= 0) {
         const long long taken = std::max(0LL, _lastFieldHp - fieldHp);
         Tried& t = _tried[_lastKey];
         t.achieved = static_cast<double>(taken) / std::max(1, view.ballsPerVolley);
+        t.learnt = true;
         if (taken == 0) _fruitless.insert(_lastKey);
     }
+    _fired = false;
     _lastFieldHp = fieldHp;
 }
 
@@ -230,7 +234,7 @@ double TraceAimPolicy::Estimate(const AimView& view, float degrees, ShotTrace& s
     }
     double value = Value(view, scratch);
     const auto it = _tried.find(KeyOf(degrees));
-    if (it != _tried.end() && it->second.shots > 0) {
+    if (it != _tried.end() && it->second.learnt) {
         const double trust = std::clamp(
             (it->second.achieved + 0.05) / (it->second.predicted + 0.05), kMinTrust, kMaxTrust);
         value *= trust;
@@ -276,12 +280,12 @@ float TraceAimPolicy::ChooseAngle(const AimView& view) {
         }
     }
     Tried& t = _tried[KeyOf(best.degrees)];
-    ++t.shots;
     // The trust factor compares what was achieved with the plain trace value.
     scratch.Clear();
     if (view.tracer) view.tracer->Trace(view, best.degrees, kBounces, scratch);
     t.predicted = view.tracer ? Value(view, scratch) : best.value;
     _lastKey = KeyOf(best.degrees);
+    _lastRound = view.roundCount;
     _fired = true;
     return ClampToCone(best.degrees, view.maxAngle);
 }

@@ -29,6 +29,8 @@ struct AimView {
     float maxAngle = 80;    ///< the fire cone's half-angle, degrees
     float ballRadius = 15;  ///< used to widen the blocks for the straight-line test
     int ballsPerVolley = 20;
+    /// Rounds played in this level so far: a policy learns from a volley only once it was played.
+    int roundCount = 0;
     /// Hit points a light beam takes from each brick in its line, per ball passing its trigger
     /// (the beam's attack, thinned by the trigger's cool-down).
     float beamDamagePerBall = 1;
@@ -149,9 +151,9 @@ public:
 
 private:
     struct Tried {
-        int shots = 0;
         double predicted = 0;  ///< the value foretold at the last shot
         double achieved = 0;   ///< hit points taken per ball by the last shot
+        bool learnt = false;   ///< `achieved` has been measured
     };
     double Estimate(const AimView& view, float degrees, ShotTrace& scratch) const;
     void Learn(const AimView& view);
@@ -160,6 +162,7 @@ private:
     std::set<int> _fruitless;
     long long _lastFieldHp = -1;
     int _lastKey = 0;
+    int _lastRound = 0;
     bool _fired = false;
 };
 

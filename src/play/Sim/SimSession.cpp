@@ -317,6 +317,7 @@ AimView SimSession::ViewOf(const BlockGameController& controller) const {
     view.cell = static_cast<float>(Game::Cfg::GlobalCfg::GridWidth());
     view.maxAngle = Game::Cfg::GlobalCfg::MaxFireAngle();
     view.ballsPerVolley = std::max(1, Game::Cfg::GlobalCfg::FireCount());
+    view.roundCount = controller.currentLevel.roundCount;
     const float cd = Game::Cfg::GlobalCfg::LightTriggerCd();
     const float spacing = Game::Cfg::GlobalCfg::FireTimeSpace();
     view.ballSpeed = Game::Cfg::GlobalCfg::BallSpeed();
