@@ -18,6 +18,18 @@ protected:
     SimLinePrinter printer{
         [this](std::string_view l) { lines.push_back(nlohmann::json::parse(l)); }};
 
+    /// The next level is one brick of `hp` hit points at the 0-based cell (x, y).
+    static void UseOneBrickLevel(int x, int y, int hp) {
+        Game::BVB::GameLevel level;
+        Game::BVB::BlockData brick;
+        brick.positions = {{x, y}};
+        brick.hp = brick.maxHp = hp;
+        level.level.push_back(brick);
+        level.blocks = level.level;
+        level.totalTargetCount = 1;
+        UseLayoutAsNextLevel(level);
+    }
+
     std::vector<nlohmann::json> Events(const std::string& name) const {
         std::vector<nlohmann::json> out;
         for (const auto& l : lines)
@@ -27,36 +39,42 @@ protected:
 };
 
 TEST_F(SimSessionTest, PlaysALevelThroughThePointerPastTheStartTutorial) {
-    auto* c = StartContent();
-    ASSERT_TRUE(c);
-    SimSettings settings;
-    settings.levels = 1;
-    SimSession session(*runtime_, printer, std::make_unique<GreedyAimPolicy>(), settings);
-    ASSERT_EQ(session.Run(), 0) << session.Failure();
+    for (const std::string policy : {"greedy", "trace"}) {
+        SCOPED_TRACE(policy);
+        TearDown();
+        SetUp();
+        lines.clear();
+        log.Clear();
+        auto* c = StartContent();
+        ASSERT_TRUE(c);
+        SimSettings settings;
+        settings.levels = 1;
+        SimSession session(*runtime_, printer, MakeAimPolicy(policy, 1), settings);
+        ASSERT_EQ(session.Run(), 0) << session.Failure();
 
-    EXPECT_EQ(lines.front()["event"], "level_created");  // built before the session looked
-    ASSERT_EQ(Events("level_finished").size(), 1u);
-    EXPECT_EQ(Events("level_finished")[0]["level"], 1);
-    EXPECT_EQ(Events("round_start").size(), Events("round_end").size());
-    EXPECT_EQ(static_cast<int>(Events("round_start").size()), session.Rounds());
-    EXPECT_EQ(Events("block_dead").back()["dead_in_level"], Events("level_created")[0]["bricks"]);
-    EXPECT_EQ(lines.back()["event"], "summary");
-    EXPECT_EQ(lines.back()["levels"], 1);
-    // The start tutorial of a non-organic install was pressed away with the pointer.
-    EXPECT_EQ(Engine::PlayerPrefs::GetInt("is_should_show_start_tutorial"), 1);
-    for (const auto& e : log.Entries())
-        EXPECT_EQ(e.message.find("pressing it"), std::string::npos) << e.message;
+        EXPECT_EQ(lines.front()["event"], "level_created");  // built before the session looked
+        ASSERT_EQ(Events("level_finished").size(), 1u);
+        EXPECT_EQ(Events("level_finished")[0]["level"], 1);
+        EXPECT_GT(Events("level_finished")[0]["seconds"].get<double>(), 0);
+        EXPECT_EQ(Events("round_start").size(), Events("round_end").size());
+        EXPECT_EQ(static_cast<int>(Events("round_start").size()), session.Rounds());
+        EXPECT_EQ(Events("block_dead").back()["dead_in_level"],
+                  Events("level_created")[0]["bricks"]);
+        EXPECT_EQ(lines.back()["event"], "summary");
+        EXPECT_EQ(lines.back()["levels"], 1);
+        // The start tutorial of a non-organic install was pressed away with the pointer.
+        EXPECT_EQ(Engine::PlayerPrefs::GetInt("is_should_show_start_tutorial"), 1);
+        for (const auto& e : log.Entries())
+            EXPECT_EQ(e.message.find("pressing it"), std::string::npos) << e.message;
+        // Level 1 is a row of five weak bricks: traced volleys clear it in very few rounds.
+        if (policy == "trace") {
+            EXPECT_LE(session.Rounds(), 3);
+        }
+    }
 }
 
 TEST_F(SimSessionTest, ALevelOverItsTimeCapEndsTheRunWithAnError) {
-    Game::BVB::GameLevel strong;
-    Game::BVB::BlockData brick;
-    brick.positions = {{3, 0}};
-    brick.hp = brick.maxHp = 100000;
-    strong.level.push_back(brick);
-    strong.blocks = strong.level;
-    strong.totalTargetCount = 1;
-    UseLayoutAsNextLevel(strong);
+    UseOneBrickLevel(3, 0, 100000);
     ASSERT_TRUE(StartContent());
     SimSettings settings;
     settings.levelTimeCap = 10;
@@ -101,14 +119,7 @@ TEST_F(SimSessionTest, TheCollectButtonIsPressedWhenNoBrickIsHitForAWhile) {
         SetUp();
         lines.clear();
         log.Clear();
-        Game::BVB::GameLevel level;
-        Game::BVB::BlockData brick;
-        brick.positions = {{0, 0}};
-        brick.hp = brick.maxHp = 1000;
-        level.level.push_back(brick);
-        level.blocks = level.level;
-        level.totalTargetCount = 1;
-        UseLayoutAsNextLevel(level);
+        UseOneBrickLevel(0, 0, 1000);
         auto* c = StartContent();
         ASSERT_TRUE(c);
         SimSettings settings;
@@ -130,19 +141,6 @@ TEST_F(SimSessionTest, TheCollectButtonIsPressedWhenNoBrickIsHitForAWhile) {
         }
         EXPECT_EQ(pressedLogged, k.collects > 0);
     }
-}
-
-TEST_F(SimSessionTest, TheTracingPolicyClearsALevelAndTracesTheLiveField) {
-    auto* c = StartContent();
-    ASSERT_TRUE(c);
-    SimSettings settings;
-    settings.levels = 1;
-    SimSession session(*runtime_, printer, std::make_unique<TraceAimPolicy>(), settings);
-    ASSERT_EQ(session.Run(), 0) << session.Failure();
-    ASSERT_EQ(Events("level_finished").size(), 1u);
-    // Level 1 is a row of five weak bricks: a traced volley clears it in very few rounds.
-    EXPECT_LE(Events("level_finished")[0]["rounds"].get<int>(), 3);
-    EXPECT_GT(Events("level_finished")[0]["seconds"].get<double>(), 0);
 }
 
 }  // namespace
