@@ -232,19 +232,22 @@ TEST(BalanceTest, LevelsAreSummedUpInOrderWithoutTheirFailedRuns) {
         if (!finished) r.error = "level did not finish";
         return r;
     };
-    const std::vector<BalanceRun> runs{run(9, 1, 4), run(2, 1, 6), run(9, 2, 8),
-                                       run(2, 2, 500, false), run(2, 3, 2)};
+    const std::vector<BalanceRun> runs{run(9, 1, 4),          run(2, 1, 6), run(9, 2, 8),
+                                       run(2, 2, 500, false), run(2, 3, 2), run(5, 1, 9, false)};
     const auto levels = SummariseBalance(runs);
-    ASSERT_EQ(levels.size(), 2u);
+    ASSERT_EQ(levels.size(), 3u);
     EXPECT_EQ(levels[0].level, 2);
     EXPECT_EQ(levels[0].runs, 3);
     EXPECT_EQ(levels[0].failed, 1);
     EXPECT_DOUBLE_EQ(levels[0].rounds.median, 4);
     EXPECT_EQ(levels[0].maxRounds, 6);
     EXPECT_DOUBLE_EQ(levels[0].seconds.median, 10);
-    EXPECT_EQ(levels[1].level, 9);
-    EXPECT_EQ(levels[1].failed, 0);
-    EXPECT_DOUBLE_EQ(levels[1].score.median, 60);
+    EXPECT_TRUE(levels[0].HasFigures());
+    EXPECT_EQ(levels[1].level, 5);  // no run finished it
+    EXPECT_FALSE(levels[1].HasFigures());
+    EXPECT_EQ(levels[2].level, 9);
+    EXPECT_EQ(levels[2].failed, 0);
+    EXPECT_DOUBLE_EQ(levels[2].score.median, 60);
 
     // The report: the failed run keeps its reason, the chart is a picture.
     const auto dir =
@@ -255,6 +258,11 @@ TEST(BalanceTest, LevelsAreSummedUpInOrderWithoutTheirFailedRuns) {
     std::string text((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("2,2,0,500,5000,3,1250.00,level did not finish\n"), std::string::npos)
         << text;
+    // A level without a finished run has no figures, rather than zeros.
+    std::ifstream perLevel(dir / "levels.csv");
+    const std::string levelsCsv((std::istreambuf_iterator<char>(perLevel)),
+                                std::istreambuf_iterator<char>());
+    EXPECT_NE(levelsCsv.find("\n5,1,1,,,,,,,,,,,,,\n"), std::string::npos) << levelsCsv;
     auto chart = Engine::Texture2D::LoadPng(dir / "rounds.png", error);
     ASSERT_TRUE(chart) << error;
     EXPECT_EQ(chart->width(), 1200);

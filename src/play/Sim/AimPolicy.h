@@ -143,7 +143,8 @@ public:
 
     /// The value of one traced ball: hit points it is expected to take, per ball.
     static double Value(const AimView& view, const ShotTrace& trace);
-    /// Candidate angles: every whole degree of the cone, then halves and quarters around the best.
+    /// Bounces a trace follows at most. The candidates are every whole degree of the cone, then
+    /// quarters and halves around the best few.
     static constexpr int kBounces = 24;
 
     /// Angles never to be fired again in this level, in tenths of a degree (for tests).

@@ -210,6 +210,7 @@ bool DrawRoundsChart(const std::vector<BalanceLevel>& levels, const std::string&
     for (size_t i = 0; i + 1 < n; ++i) {
         const BalanceLevel& a = levels[i];
         const BalanceLevel& b = levels[i + 1];
+        if (!a.HasFigures() || !b.HasFigures()) continue;
         Quad(list,
              {{{xOf(i), yOf(a.rounds.p90)},
                {xOf(i + 1), yOf(b.rounds.p90)},
@@ -217,16 +218,18 @@ bool DrawRoundsChart(const std::vector<BalanceLevel>& levels, const std::string&
                {xOf(i), yOf(a.rounds.p10)}}},
              band);
     }
-    if (n == 1)
+    if (n == 1 && levels[0].HasFigures())
         Rect(list, xOf(0) - 12, yOf(levels[0].rounds.p90), 24,
              std::max(2.0f, yOf(levels[0].rounds.p10) - yOf(levels[0].rounds.p90)), band);
     for (size_t i = 0; i + 1 < n; ++i)
-        Line(list, xOf(i), yOf(levels[i].rounds.median), xOf(i + 1),
-             yOf(levels[i + 1].rounds.median), 3, median);
+        if (levels[i].HasFigures() && levels[i + 1].HasFigures())
+            Line(list, xOf(i), yOf(levels[i].rounds.median), xOf(i + 1),
+                 yOf(levels[i + 1].rounds.median), 3, median);
     // Level numbers: every one while they fit, else every second, fifth ...
     const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil(n * 34.0 / plotW)));
     for (size_t i = 0; i < n; ++i) {
-        const float x = xOf(i), y = yOf(levels[i].rounds.median);
+        // A level no run finished sits on the axis, marked as failed.
+        const float x = xOf(i), y = yOf(levels[i].HasFigures() ? levels[i].rounds.median : 0);
         const Color dot = levels[i].failed > 0 ? failed : median;
         Rect(list, x - 4, y - 4, 8, 8, dot);
         if (i % every == 0) {
@@ -283,12 +286,23 @@ bool WriteBalanceReport(const std::filesystem::path& dir, const std::vector<Bala
     };
     for (const BalanceLevel& l : levels) {
         csv << l.level << ',' << l.runs << ',' << l.failed;
-        for (const Percentiles* p : {&l.rounds, &l.score, &l.stars, &l.seconds})
-            csv << ',' << Fixed(p->p10, 1) << ',' << Fixed(p->median, 1) << ',' << Fixed(p->p90, 1);
-        csv << ',' << l.maxRounds << '\n';
-        md << "| " << l.level << " | " << l.runs << " | " << l.failed << " | " << cell(l.rounds, 1)
-           << " | " << l.maxRounds << " | " << cell(l.score, 0) << " | " << cell(l.stars, 1)
-           << " | " << cell(l.seconds, 1) << " |\n";
+        // Without a finished run the figures stay empty rather than read as zeros.
+        for (const Percentiles* p : {&l.rounds, &l.score, &l.stars, &l.seconds}) {
+            if (l.HasFigures()) {
+                csv << ',' << Fixed(p->p10, 1) << ',' << Fixed(p->median, 1) << ','
+                    << Fixed(p->p90, 1);
+            } else {
+                csv << ",,,";
+            }
+        }
+        csv << ',' << (l.HasFigures() ? std::to_string(l.maxRounds) : "") << '\n';
+        md << "| " << l.level << " | " << l.runs << " | " << l.failed << " | ";
+        if (l.HasFigures()) {
+            md << cell(l.rounds, 1) << " | " << l.maxRounds << " | " << cell(l.score, 0) << " | "
+               << cell(l.stars, 1) << " | " << cell(l.seconds, 1) << " |\n";
+        } else {
+            md << "— | — | — | — | — |\n";
+        }
     }
     return WriteText(dir / "runs.csv", runCsv.str(), error) &&
            WriteText(dir / "levels.csv", csv.str(), error) &&

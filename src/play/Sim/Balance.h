@@ -37,6 +37,8 @@ struct BalanceLevel {
     int failed = 0;  ///< runs that did not finish the level; left out of the figures
     Percentiles rounds, score, stars, seconds;
     int maxRounds = 0;
+    /// Whether any run finished: without one the figures mean nothing.
+    bool HasFigures() const { return failed < runs; }
 };
 
 /// The figures per level, in level order.
