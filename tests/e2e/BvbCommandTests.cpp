@@ -80,8 +80,9 @@ std::vector<nlohmann::json> Events(const Result& r, const std::string& name) {
 TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
     const Result help = RunBvb({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"run", "sim", "shot", "--levels", "--policy", "--aim", "--layout",
-                             "--start-level", "--data-dir", "--seed"})
+    for (const char* word :
+         {"run", "sim", "shot", "--levels", "--policy", "--aim", "--layout", "--start-level",
+          "--data-dir", "--seed", "balance", "preview", "trace"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
     const std::vector<std::vector<std::string>> bad = {
