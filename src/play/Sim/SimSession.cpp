@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "config/Tables/GlobalCfg.h"
 #include "framework/Orrin.h"
@@ -278,8 +279,9 @@ bool SimSession::HandleCollect(BlockGameController& controller) {
     if (!_collectPressed) {
         _collectPressed = true;
         ++_collects;
-        Engine::Debug::Log("bvb sim: no brick hit for " +
-                           std::to_string(static_cast<int>(_settings.collectAfterSeconds)) +
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", _settings.collectAfterSeconds);
+        Engine::Debug::Log(std::string("bvb sim: no brick hit for ") + seconds +
                            " s; pressing the collect button");
     }
     Click(button, "collect");
