@@ -39,7 +39,9 @@
 #include "play/Level/GameLevel.h"
 #include "play/PlayComponents.h"
 #include "play/Sim/AimPolicy.h"
+#include "play/Sim/Balance.h"
 #include "play/Sim/GameStart.h"
+#include "play/Sim/Preview.h"
 #include "play/Sim/SimLines.h"
 #include "play/Sim/SimSession.h"
 #include "progression/UI/ProgressionUIComponents.h"
@@ -59,6 +61,12 @@ Commands:
           "summary"); exits 1 when a level does not end in time
   shot    run the game headless for its frames, then save the screen as a PNG:
           bvb shot --frames N --out FILE.png [--aim DEGREES]
+  balance play every level of a range N times, each from a fresh data folder (seeds 1..N),
+          and write runs.csv, levels.csv, levels.md and rounds.png (rounds per level):
+          bvb balance --levels A-B --seeds N [--policy P] [--out DIR (balance-report)]
+          [--jobs J] [--max-level-seconds S]
+  preview draw a level as the player first sees it: bvb preview --level N --out FILE.png
+          [--seed S] [--width W] [--height H]
 
 Options:
   --frames N      stop after N frames (run: until closed; shot: 60;
@@ -69,7 +77,8 @@ Options:
                   the table's next level
   --aim DEGREES   sim: fire every volley at this angle; shot: fire one volley at it. Degrees
                   from straight up, counter-clockwise positive (positive aims left)
-  --policy NAME   sim: the aiming policy, greedy (default) or random (drawn from --seed)
+  --policy NAME   sim: the aiming policy: trace (default: traces each angle's bounces),
+                  greedy (the first block in line) or random (drawn from --seed)
   --max-level-seconds S
                   sim: simulated seconds one level may take before the run fails (default 900)
   --fps N         target frame rate (default 60)
@@ -297,7 +306,8 @@ bool StartGame(const Options& o) {
 
 std::unique_ptr<Game::BVB::Sim::IAimPolicy> PolicyFor(const Options& o) {
     if (o.aim) return std::make_unique<Game::BVB::Sim::FixedAimPolicy>(static_cast<float>(*o.aim));
-    return Game::BVB::Sim::MakeAimPolicy(o.policy.empty() ? "greedy" : o.policy, o.seed);
+    return Game::BVB::Sim::MakeAimPolicy(
+        o.policy.empty() ? Game::BVB::Sim::AimPolicyNames().front() : o.policy, o.seed);
 }
 
 }  // namespace
@@ -311,6 +321,11 @@ static void PrintLevelResult(std::string_view line) {
 }
 
 int main(int argc, char** argv) {
+    // The report commands run games as child processes of their own and parse their options.
+    if (argc > 1 && std::string_view(argv[1]) == "balance")
+        return Game::BVB::Sim::RunBalanceCommand({argv + 2, argv + argc});
+    if (argc > 1 && std::string_view(argv[1]) == "preview")
+        return Game::BVB::Sim::RunPreviewCommand({argv + 2, argv + argc});
     Options o = Parse(argc, argv);
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
     if (!o.assetsDir.empty()) Engine::Application::SetAssetsPath(o.assetsDir);
@@ -392,6 +407,7 @@ int main(int argc, char** argv) {
                 Game::BVB::Sim::SimLinePrinter silent({});
                 Game::BVB::Sim::SimSettings one;
                 one.maxVolleys = 1;
+                one.collectAfterSeconds = 0;  // the volley and nothing else
                 std::optional<Game::BVB::Sim::SimSession> shooter;
                 if (o.command == "shot" && o.aim)
                     shooter.emplace(runtime, silent, PolicyFor(o), one);

@@ -30,10 +30,11 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-Result RunBvb(const std::vector<std::string>& args) {
+/// Standard error is dropped unless `withErrors`, which mixes it into `out`.
+Result RunBvb(const std::vector<std::string>& args, bool withErrors = false) {
     std::string command = Quote(BVB_EXECUTABLE);
     for (const auto& a : args) command += " " + Quote(a);
-    command += " 2>/dev/null";
+    command += withErrors ? " 2>&1" : " 2>/dev/null";
     Result r;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -79,8 +80,9 @@ std::vector<nlohmann::json> Events(const Result& r, const std::string& name) {
 TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
     const Result help = RunBvb({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"run", "sim", "shot", "--levels", "--policy", "--aim", "--layout",
-                             "--start-level", "--data-dir", "--seed"})
+    for (const char* word :
+         {"run", "sim", "shot", "--levels", "--policy", "--aim", "--layout", "--start-level",
+          "--data-dir", "--seed", "balance", "preview", "trace"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
     const std::vector<std::vector<std::string>> bad = {
@@ -171,6 +173,87 @@ TEST_F(BvbCommandTest, ShotFiresOnceAndSavesTheScreen) {
     char sig[8] = {};
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// Width and height from a PNG's header, or zeros when it is not one.
+std::pair<int, int> PngSize(const std::filesystem::path& file) {
+    const std::string b = ReadAll(file);
+    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return {0, 0};
+    const auto be = [&](size_t at) {
+        int v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    return {be(16), be(20)};
+}
+
+TEST_F(BvbCommandTest, BalanceReportsEveryLevelAndSeedTheSameWayInAnyOrder) {
+    const Result r = RunBvb(
+        {"balance", "--levels", "1-2", "--seeds", "2", "--jobs", "2", "--out", Dir("report")},
+        true);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("4/4 runs, 0 failed"), std::string::npos) << r.out;  // progress
+    const std::string runs = ReadAll(root_ / "report" / "runs.csv");
+    std::istringstream in(runs);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 5u) << runs;
+    EXPECT_EQ(rows[0], "level,seed,finished,rounds,score,stars,seconds,error");
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const std::string prefix =
+            std::to_string((i + 1) / 2) + "," + std::to_string(2 - i % 2) + ",1,";
+        EXPECT_EQ(rows[i].rfind(prefix, 0), 0u) << rows[i];
+    }
+    const std::string levels = ReadAll(root_ / "report" / "levels.csv");
+    EXPECT_EQ(levels.rfind("level,runs,failed,rounds_p10,rounds_median,rounds_p90,", 0), 0u);
+    EXPECT_NE(levels.find("\n1,2,0,"), std::string::npos) << levels;
+    EXPECT_NE(levels.find("\n2,2,0,"), std::string::npos) << levels;
+    const std::string md = ReadAll(root_ / "report" / "levels.md");
+    EXPECT_NE(md.find("| 1 | 2 | 0 | "), std::string::npos) << md;
+    EXPECT_NE(md.find("| 2 | 2 | 0 | "), std::string::npos) << md;
+    EXPECT_GT(PngSize(root_ / "report" / "rounds.png").first, 0);
+
+    // One job at a time gives the same runs.
+    const Result again = RunBvb(
+        {"balance", "--levels", "1-2", "--seeds", "2", "--jobs", "1", "--out", Dir("again")});
+    ASSERT_EQ(again.status, 0);
+    EXPECT_EQ(ReadAll(root_ / "again" / "runs.csv"), runs);
+}
+
+TEST_F(BvbCommandTest, BalanceAndPreviewRefuseBadArguments) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"balance"},
+        {"balance", "--levels", "1-2"},
+        {"balance", "--levels", "5-2", "--seeds", "1"},
+        {"balance", "--levels", "1-x", "--seeds", "1"},
+        {"balance", "--levels", "1-2", "--seeds", "0"},
+        {"balance", "--levels", "1", "--seeds", "1", "--policy", "best"},
+        {"balance", "--levels", "1", "--seeds", "1", "--frames", "3"},
+        {"preview", "--out", Dir("p.png")},
+        {"preview", "--level", "1"},
+        {"preview", "--level", "0", "--out", Dir("p.png")},
+    };
+    for (const auto& args : bad) {
+        const Result r = RunBvb(args, true);
+        EXPECT_EQ(r.status, 2) << args.size() << " " << r.out;
+        EXPECT_NE(r.out.find("bvb --help"), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Dir("p.png")));
+}
+
+TEST_F(BvbCommandTest, PreviewDrawsTheLevelAtTheScreenSize) {
+    const std::string png = Dir("level.png");
+    const Result r =
+        RunBvb({"preview", "--level", "3", "--out", png, "--width", "540", "--height", "960"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(PngSize(png), std::make_pair(540, 960));
 }
 
 TEST_F(BvbCommandTest, RunWithoutADisplayPlaysTheFirstLevelAndSavesTheScreen) {

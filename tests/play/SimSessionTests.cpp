@@ -18,6 +18,18 @@ protected:
     SimLinePrinter printer{
         [this](std::string_view l) { lines.push_back(nlohmann::json::parse(l)); }};
 
+    /// The next level is one brick of `hp` hit points at the 0-based cell (x, y).
+    static void UseOneBrickLevel(int x, int y, int hp) {
+        Game::BVB::GameLevel level;
+        Game::BVB::BlockData brick;
+        brick.positions = {{x, y}};
+        brick.hp = brick.maxHp = hp;
+        level.level.push_back(brick);
+        level.blocks = level.level;
+        level.totalTargetCount = 1;
+        UseLayoutAsNextLevel(level);
+    }
+
     std::vector<nlohmann::json> Events(const std::string& name) const {
         std::vector<nlohmann::json> out;
         for (const auto& l : lines)
@@ -27,36 +39,42 @@ protected:
 };
 
 TEST_F(SimSessionTest, PlaysALevelThroughThePointerPastTheStartTutorial) {
-    auto* c = StartContent();
-    ASSERT_TRUE(c);
-    SimSettings settings;
-    settings.levels = 1;
-    SimSession session(*runtime_, printer, std::make_unique<GreedyAimPolicy>(), settings);
-    ASSERT_EQ(session.Run(), 0) << session.Failure();
+    for (const std::string policy : {"greedy", "trace"}) {
+        SCOPED_TRACE(policy);
+        TearDown();
+        SetUp();
+        lines.clear();
+        log.Clear();
+        auto* c = StartContent();
+        ASSERT_TRUE(c);
+        SimSettings settings;
+        settings.levels = 1;
+        SimSession session(*runtime_, printer, MakeAimPolicy(policy, 1), settings);
+        ASSERT_EQ(session.Run(), 0) << session.Failure();
 
-    EXPECT_EQ(lines.front()["event"], "level_created");  // built before the session looked
-    ASSERT_EQ(Events("level_finished").size(), 1u);
-    EXPECT_EQ(Events("level_finished")[0]["level"], 1);
-    EXPECT_EQ(Events("round_start").size(), Events("round_end").size());
-    EXPECT_EQ(static_cast<int>(Events("round_start").size()), session.Rounds());
-    EXPECT_EQ(Events("block_dead").back()["dead_in_level"], Events("level_created")[0]["bricks"]);
-    EXPECT_EQ(lines.back()["event"], "summary");
-    EXPECT_EQ(lines.back()["levels"], 1);
-    // The start tutorial of a non-organic install was pressed away with the pointer.
-    EXPECT_EQ(Engine::PlayerPrefs::GetInt("is_should_show_start_tutorial"), 1);
-    for (const auto& e : log.Entries())
-        EXPECT_EQ(e.message.find("pressing it"), std::string::npos) << e.message;
+        EXPECT_EQ(lines.front()["event"], "level_created");  // built before the session looked
+        ASSERT_EQ(Events("level_finished").size(), 1u);
+        EXPECT_EQ(Events("level_finished")[0]["level"], 1);
+        EXPECT_GT(Events("level_finished")[0]["seconds"].get<double>(), 0);
+        EXPECT_EQ(Events("round_start").size(), Events("round_end").size());
+        EXPECT_EQ(static_cast<int>(Events("round_start").size()), session.Rounds());
+        EXPECT_EQ(Events("block_dead").back()["dead_in_level"],
+                  Events("level_created")[0]["bricks"]);
+        EXPECT_EQ(lines.back()["event"], "summary");
+        EXPECT_EQ(lines.back()["levels"], 1);
+        // The start tutorial of a non-organic install was pressed away with the pointer.
+        EXPECT_EQ(Engine::PlayerPrefs::GetInt("is_should_show_start_tutorial"), 1);
+        for (const auto& e : log.Entries())
+            EXPECT_EQ(e.message.find("pressing it"), std::string::npos) << e.message;
+        // Level 1 is a row of five weak bricks: traced volleys clear it in very few rounds.
+        if (policy == "trace") {
+            EXPECT_LE(session.Rounds(), 3);
+        }
+    }
 }
 
 TEST_F(SimSessionTest, ALevelOverItsTimeCapEndsTheRunWithAnError) {
-    Game::BVB::GameLevel strong;
-    Game::BVB::BlockData brick;
-    brick.positions = {{3, 0}};
-    brick.hp = brick.maxHp = 100000;
-    strong.level.push_back(brick);
-    strong.blocks = strong.level;
-    strong.totalTargetCount = 1;
-    UseLayoutAsNextLevel(strong);
+    UseOneBrickLevel(3, 0, 100000);
     ASSERT_TRUE(StartContent());
     SimSettings settings;
     settings.levelTimeCap = 10;
@@ -86,6 +104,43 @@ TEST_F(SimSessionTest, ASingleShotFiresOneVolleyAndThenWaits) {
     EXPECT_DOUBLE_EQ(Events("round_start")[0]["angle"].get<double>(), 20.0);
     EXPECT_NEAR(fired.x, -std::sin(20 * Engine::Mathf::Deg2Rad), 1e-4);
     EXPECT_NEAR(fired.y, std::cos(20 * Engine::Mathf::Deg2Rad), 1e-4);
+}
+
+TEST_F(SimSessionTest, TheCollectButtonIsPressedWhenNoBrickIsHitForAWhile) {
+    // Straight up the empty middle column: the balls go to the top wall and back without
+    // touching the one brick in the corner, for about a second each.
+    struct Case {
+        double collectAfter;
+        int collects;
+    };
+    for (const Case& k : {Case{0.3, 1}, Case{3, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(k.collectAfter);
+        TearDown();
+        SetUp();
+        lines.clear();
+        log.Clear();
+        UseOneBrickLevel(0, 0, 1000);
+        auto* c = StartContent();
+        ASSERT_TRUE(c);
+        SimSettings settings;
+        settings.maxVolleys = 1;
+        settings.collectAfterSeconds = k.collectAfter;
+        SimSession session(*runtime_, printer, std::make_unique<FixedAimPolicy>(0.0f), settings);
+        for (int i = 0; i < 60 * 10 && Events("round_end").empty(); ++i) {
+            Step();
+            session.AfterFrame();
+        }
+        ASSERT_EQ(Events("round_end").size(), 1u);
+        EXPECT_EQ(session.Collects(), k.collects);
+        EXPECT_EQ(c->currentLevel.blocks.front().hp, 1000);  // nothing was hit
+        bool pressedLogged = false;
+        for (const auto& e : log.Entries()) {
+            pressedLogged |= e.message.find("pressing the collect button") != std::string::npos;
+            // The pointer reached the button: no direct press was needed.
+            EXPECT_EQ(e.message.find("did not answer the pointer"), std::string::npos);
+        }
+        EXPECT_EQ(pressedLogged, k.collects > 0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
+#include <unistd.h>
+
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,8 +20,10 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Runtime.h"
+#include "platform/Texture2D.h"
 #include "play/BVB/BVBSystem.h"
 #include "play/Sim/AimPolicy.h"
+#include "play/Sim/Balance.h"
 #include "play/Sim/GameStart.h"
 #include "play/Sim/SimLines.h"
 #include "progression/GameSystem/GameSystem.h"
@@ -96,8 +104,174 @@ TEST(AimPolicyTest, GreedyMeetsTheBlockInItsLineAndPrefersTriggersThenWeakBricks
     EXPECT_FLOAT_EQ(greedy.ChooseAngle(Field({})), 0);
 }
 
+/// Answers a fixed way per angle (whole tenths of a degree); any other angle goes up, off the top
+/// wall and back to the bottom without touching anything.
+class TableTracer final : public IShotTracer {
+public:
+    std::map<int, std::vector<ShotContact>> ways;
+    void Trace(const AimView&, float degrees, int, ShotTrace& out) override {
+        out.Clear();
+        const auto it = ways.find(static_cast<int>(std::lround(degrees * 10)));
+        if (it != ways.end()) {
+            out.contacts = it->second;
+        } else {
+            out.contacts = {Wall(), Bottom(2000)};
+        }
+    }
+    static ShotContact Hit(int block, float y = -300) {
+        return {ShotContact::Kind::Brick, block, {0, y}, 500};
+    }
+    static ShotContact Pass(int block) { return {ShotContact::Kind::Trigger, block, {0, 0}, 400}; }
+    static ShotContact Wall(float y = 0) { return {ShotContact::Kind::Wall, -1, {0, y}, 300}; }
+    static ShotContact Bottom(float distance) {
+        return {ShotContact::Kind::Bottom, -1, {0, -500}, distance};
+    }
+};
+
+TEST(AimPolicyTest, TheTracedValueIsTheDamageOfAVolleyPerBall) {
+    using T = TableTracer;
+    BlockData beam = Trigger(5, 2);
+    beam.triggerType = TriggerType::TriggerHorizontal;
+    // Brick 0 is strong, brick 1 has as many hit points as a volley has balls, 2 and 3 share
+    // the beam trigger's row.
+    AimView view =
+        Field({Brick(3, 5, 100), Brick(2, 5, 20), Brick(0, 2, 100), Brick(6, 2, 100), beam});
+    const double three = 1 + 0.95 + 0.95 * 0.95;  // later touches count less
+    struct Case {
+        const char* what;
+        std::vector<ShotContact> way;
+        double value;
+    };
+    const Case cases[] = {
+        {"three touches of a strong brick",
+         {T::Hit(0), T::Hit(0), T::Hit(0), T::Bottom(2000)},
+         three},
+        {"a brick gives at most its hit points",
+         {T::Hit(1), T::Hit(1), T::Hit(1), T::Bottom(2000)},
+         1},
+        {"back before the next ball leaves: a volley of one",
+         {T::Hit(0), T::Hit(0), T::Hit(0), T::Bottom(100)},
+         three / 20},
+        {"a beam trigger passed hits its whole row", {T::Pass(4), T::Bottom(2000)}, 2},
+        {"a ball still in play is worth more", {T::Hit(0), T::Wall()}, (1 + 0.3) * 1},
+        {"above every brick", {T::Wall(450), T::Hit(0), T::Bottom(2000)}, 0.95 + 0.5},
+        {"nothing touched", {T::Wall(), T::Bottom(2000)}, 0},
+    };
+    for (const Case& c : cases) {
+        ShotTrace trace;
+        trace.contacts = c.way;
+        EXPECT_NEAR(TraceAimPolicy::Value(view, trace), c.value, 1e-9) << c.what;
+    }
+}
+
+TEST(AimPolicyTest, TheTracingPolicyFiresTheBestWayAndNeverAFruitlessOneAgain) {
+    using T = TableTracer;
+    TableTracer tracer;
+    tracer.ways[100] = {T::Hit(0), T::Hit(0), T::Hit(0), T::Bottom(2000)};  // 10 degrees
+    tracer.ways[-200] = {T::Hit(1), T::Bottom(2000)};                       // -20 degrees
+    AimView view = Field({Brick(3, 5, 100), Brick(0, 5, 100)});
+    view.tracer = &tracer;
+    TraceAimPolicy policy;
+    EXPECT_FLOAT_EQ(policy.ChooseAngle(view), 10);
+    // Asked again before a round was played (a release that started none): the same aim.
+    EXPECT_FLOAT_EQ(policy.ChooseAngle(view), 10);
+    EXPECT_TRUE(policy.Fruitless().empty());
+    // The volley took nothing (the trace was wrong): that way is given up for the level ...
+    ++view.roundCount;
+    EXPECT_FLOAT_EQ(policy.ChooseAngle(view), -20);
+    EXPECT_EQ(policy.Fruitless(), std::set<int>{100});
+    // ... even once another shot has changed the field.
+    for (int i = 0; i < 2; ++i) {
+        ++view.roundCount;
+        view.blocks[1].hp -= 20;
+        EXPECT_FLOAT_EQ(policy.ChooseAngle(view), -20);
+    }
+    EXPECT_EQ(policy.Fruitless(), std::set<int>{100});
+    // A new level starts afresh.
+    policy.NewLevel();
+    view.roundCount = 0;
+    EXPECT_FLOAT_EQ(policy.ChooseAngle(view), 10);
+    EXPECT_TRUE(policy.Fruitless().empty());
+
+    // Without a tracer it looks along the straight line only.
+    TraceAimPolicy blind;
+    AimView lone = Field({Brick(0, 8, 3)});
+    EXPECT_EQ(GreedyAimPolicy::FirstBlockHit(lone, blind.ChooseAngle(lone)), 0);
+}
+
+TEST(BalanceTest, PercentilesInterpolateBetweenTheSortedValues) {
+    struct Case {
+        std::vector<double> values;
+        double p10, median, p90;
+    };
+    const Case cases[] = {
+        {{}, 0, 0, 0},
+        {{7}, 7, 7, 7},
+        {{4, 2}, 2.2, 3, 3.8},
+        {{5, 1, 3, 2, 4}, 1.4, 3, 4.6},
+        {{10, 10, 10, 40}, 10, 10, 31},
+    };
+    for (const Case& c : cases) {
+        const Percentiles p = PercentilesOf(c.values);
+        EXPECT_NEAR(p.p10, c.p10, 1e-9) << c.values.size();
+        EXPECT_NEAR(p.median, c.median, 1e-9) << c.values.size();
+        EXPECT_NEAR(p.p90, c.p90, 1e-9) << c.values.size();
+    }
+}
+
+TEST(BalanceTest, LevelsAreSummedUpInOrderWithoutTheirFailedRuns) {
+    const auto run = [](int level, int seed, int rounds, bool finished = true) {
+        BalanceRun r;
+        r.level = level;
+        r.seed = seed;
+        r.finished = finished;
+        r.rounds = rounds;
+        r.score = rounds * 10;
+        r.stars = 3;
+        r.seconds = rounds * 2.5;
+        if (!finished) r.error = "level did not finish";
+        return r;
+    };
+    const std::vector<BalanceRun> runs{run(9, 1, 4),          run(2, 1, 6), run(9, 2, 8),
+                                       run(2, 2, 500, false), run(2, 3, 2), run(5, 1, 9, false)};
+    const auto levels = SummariseBalance(runs);
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(levels[0].level, 2);
+    EXPECT_EQ(levels[0].runs, 3);
+    EXPECT_EQ(levels[0].failed, 1);
+    EXPECT_DOUBLE_EQ(levels[0].rounds.median, 4);
+    EXPECT_EQ(levels[0].maxRounds, 6);
+    EXPECT_DOUBLE_EQ(levels[0].seconds.median, 10);
+    EXPECT_TRUE(levels[0].HasFigures());
+    EXPECT_EQ(levels[1].level, 5);  // no run finished it
+    EXPECT_FALSE(levels[1].HasFigures());
+    EXPECT_EQ(levels[2].level, 9);
+    EXPECT_EQ(levels[2].failed, 0);
+    EXPECT_DOUBLE_EQ(levels[2].score.median, 60);
+
+    // The report: the failed run keeps its reason, the chart is a picture.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("bvb-balance-test-" + std::to_string(::getpid()));
+    std::string error;
+    ASSERT_TRUE(WriteBalanceReport(dir, runs, "Levels 2–9", error)) << error;
+    std::ifstream csv(dir / "runs.csv");
+    std::string text((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("2,2,0,500,5000,3,1250.00,level did not finish\n"), std::string::npos)
+        << text;
+    // A level without a finished run has no figures, rather than zeros.
+    std::ifstream perLevel(dir / "levels.csv");
+    const std::string levelsCsv((std::istreambuf_iterator<char>(perLevel)),
+                                std::istreambuf_iterator<char>());
+    EXPECT_NE(levelsCsv.find("\n5,1,1,,,,,,,,,,,,,\n"), std::string::npos) << levelsCsv;
+    auto chart = Engine::Texture2D::LoadPng(dir / "rounds.png", error);
+    ASSERT_TRUE(chart) << error;
+    EXPECT_EQ(chart->width(), 1200);
+    EXPECT_EQ(chart->GetPixel(5, 5), Engine::Color::white());
+    std::filesystem::remove_all(dir);
+}
+
 TEST(AimPolicyTest, PoliciesByName) {
-    EXPECT_EQ(AimPolicyNames().front(), "greedy");
+    EXPECT_EQ(AimPolicyNames().front(), "trace");
     for (const auto& name : AimPolicyNames()) {
         auto p = MakeAimPolicy(name, 1);
         ASSERT_NE(p, nullptr) << name;

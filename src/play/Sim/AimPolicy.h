@@ -3,6 +3,7 @@
 /// standing, in the grid's own frame) and answers the next volley's angle in degrees from straight
 /// up, counter-clockwise positive (the game's own angle convention), inside the fire cone.
 
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -15,6 +16,8 @@
 
 namespace Game::BVB::Sim {
 
+class IShotTracer;
+
 /// The field as a policy sees it. Every point is in the grid's frame: the grid is centred on the
 /// origin, y up, cells of side `cell`.
 struct AimView {
@@ -25,6 +28,48 @@ struct AimView {
     Engine::Vector2 gun;    ///< where the balls leave the gun
     float maxAngle = 80;    ///< the fire cone's half-angle, degrees
     float ballRadius = 15;  ///< used to widen the blocks for the straight-line test
+    int ballsPerVolley = 20;
+    /// Rounds played in this level so far: a policy learns from a volley only once it was played.
+    int roundCount = 0;
+    /// Hit points a light beam takes from each brick in its line, per ball passing its trigger
+    /// (the beam's attack, thinned by the trigger's cool-down).
+    float beamDamagePerBall = 1;
+    /// A ball back at the bottom before the next one leaves the gun ends the round: the volley
+    /// is one ball. Speed in world units per second (the units of ShotContact::distance).
+    float ballSpeed = 1800;
+    float fireTimeSpace = 0.08f;
+    /// Follows a ball through the live field; null when there is none (a policy that needs it
+    /// then looks only along the straight line). Not owned.
+    IShotTracer* tracer = nullptr;
+};
+
+/// One thing a traced ball touched, in order along its way.
+struct ShotContact {
+    enum class Kind { Wall, Brick, Trigger, Bottom };
+    Kind kind = Kind::Wall;
+    int block = -1;         ///< index into AimView::blocks for a brick or a trigger
+    Engine::Vector2 point;  ///< the ball's centre there, grid frame
+    float distance = 0;     ///< the way from the gun to here, world units
+};
+
+/// A ball's way from the gun: what it touched, up to the bounce budget or the bottom.
+struct ShotTrace {
+    std::vector<ShotContact> contacts;
+    /// The ball's centre where the trace stopped (grid frame).
+    Engine::Vector2 end;
+    void Clear() {
+        contacts.clear();
+        end = {};
+    }
+};
+
+/// Follows one ball from the gun, bounce after bounce, through the field as it stands.
+class IShotTracer {
+public:
+    virtual ~IShotTracer() = default;
+    /// Fills `out` with the contacts of a ball fired at `degrees` (from up, counter-clockwise),
+    /// at most `bounces` of them; a contact with the bottom ends the trace.
+    virtual void Trace(const AimView& view, float degrees, int bounces, ShotTrace& out) = 0;
 };
 
 class IAimPolicy {
@@ -33,6 +78,8 @@ public:
     virtual std::string Name() const = 0;
     /// Degrees from up, counter-clockwise positive, within ±(view.maxAngle − 1).
     virtual float ChooseAngle(const AimView& view) = 0;
+    /// A new level is in play: what was learnt about the last one no longer holds.
+    virtual void NewLevel() {}
 };
 
 /// Direction of `degrees` from up, counter-clockwise positive.
@@ -81,7 +128,46 @@ private:
     int _lastAngle = 0;
 };
 
-/// The built-in policies by name ("greedy", "random"); null for an unknown name.
+/// Plays like a decent player: every candidate angle is traced through the field (the aiming
+/// line's cast, followed bounce after bounce) and valued by the bricks its ball would touch,
+/// the beams of the triggers it would pass and whether it gets above the bricks, where a ball
+/// keeps hitting; the angle of the best value is fired. It remembers per level what each angle
+/// achieved: a volley that took no hit point is never fired again in that level (the field only
+/// loses bricks, so its way stays fruitless), and the value of an angle fired before is scaled by
+/// how well its trace foretold the damage it did.
+class TraceAimPolicy final : public IAimPolicy {
+public:
+    std::string Name() const override { return "trace"; }
+    float ChooseAngle(const AimView& view) override;
+    void NewLevel() override;
+
+    /// The value of one traced ball: hit points it is expected to take, per ball.
+    static double Value(const AimView& view, const ShotTrace& trace);
+    /// Bounces a trace follows at most. The candidates are every whole degree of the cone, then
+    /// quarters and halves around the best few.
+    static constexpr int kBounces = 24;
+
+    /// Angles never to be fired again in this level, in tenths of a degree (for tests).
+    const std::set<int>& Fruitless() const { return _fruitless; }
+
+private:
+    struct Tried {
+        double predicted = 0;  ///< the value foretold at the last shot
+        double achieved = 0;   ///< hit points taken per ball by the last shot
+        bool learnt = false;   ///< `achieved` has been measured
+    };
+    double Estimate(const AimView& view, float degrees, ShotTrace& scratch) const;
+    void Learn(const AimView& view);
+
+    std::map<int, Tried> _tried;
+    std::set<int> _fruitless;
+    long long _lastFieldHp = -1;
+    int _lastKey = 0;
+    int _lastRound = 0;
+    bool _fired = false;
+};
+
+/// The built-in policies by name ("trace", "greedy", "random"); null for an unknown name.
 std::unique_ptr<IAimPolicy> MakeAimPolicy(std::string_view name, unsigned long long seed);
 /// The names MakeAimPolicy knows, the default first.
 const std::vector<std::string>& AimPolicyNames();

@@ -68,7 +68,8 @@ void SimLinePrinter::BlockDead(int level, int deadInLevel) {
     Print(j);
 }
 
-void SimLinePrinter::LevelFinished(int level, int score, int stars, int rounds, bool special) {
+void SimLinePrinter::LevelFinished(int level, int score, int stars, int rounds, bool special,
+                                   double seconds) {
     ++_levelsFinished;
     auto j = Event("level_finished");
     j["level"] = level;
@@ -76,6 +77,7 @@ void SimLinePrinter::LevelFinished(int level, int score, int stars, int rounds, 
     j["stars"] = stars;
     j["rounds"] = rounds;
     j["special"] = special;
+    if (seconds >= 0) j["seconds"] = std::round(seconds * 100) / 100;
     Print(j);
 }
 

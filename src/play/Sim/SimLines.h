@@ -24,7 +24,9 @@ public:
     void RoundStart(int level, int round, float angle);
     void RoundEnd(int level, int round, int broken);
     void BlockDead(int level, int deadInLevel);
-    void LevelFinished(int level, int score, int stars, int rounds, bool special);
+    /// `seconds`: simulated seconds from the level's creation, left out when negative.
+    void LevelFinished(int level, int score, int stars, int rounds, bool special,
+                       double seconds = -1);
     void Summary(int levels, int rounds, double simSeconds, double wallSeconds);
     /// A failure of the run (for instance a level that never ends), as an "error" line.
     void Error(std::string_view message);

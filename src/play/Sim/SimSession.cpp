@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "config/Tables/GlobalCfg.h"
 #include "framework/Orrin.h"
@@ -47,6 +48,8 @@ constexpr int kUnreachableFrames = 600;
 /// Children of the controller the aiming view is measured from, when the content has them.
 constexpr std::string_view kLevelContainer = "Game/LevelContainer";
 constexpr std::string_view kFirePosition = "Game/FirePos";
+/// The collect button among the controller's children.
+constexpr std::string_view kCollectButton = "Game/CollectButton";
 /// The child of the controller that holds the tutorial masks.
 constexpr std::string_view kTutorialMasks = "TutorialMasks";
 /// The pointer stays this far inside the cone, so that a release is accepted even when the
@@ -91,7 +94,7 @@ SimSession::SimSession(Engine::Runtime& runtime, SimLinePrinter& printer,
                        std::unique_ptr<IAimPolicy> policy, SimSettings settings)
     : _runtime(runtime),
       _printer(printer),
-      _policy(policy ? std::move(policy) : std::make_unique<GreedyAimPolicy>()),
+      _policy(policy ? std::move(policy) : std::make_unique<TraceAimPolicy>()),
       _settings(settings) {}
 
 SimSession::~SimSession() {
@@ -143,6 +146,7 @@ void SimSession::OnLevelCreated() {
     _levelSince = Engine::Time::realtimeSinceStartup();
     _deadInLevel = 0;
     _phase = AimPhase::Idle;
+    _policy->NewLevel();
     _printer.LevelCreated(_levelNumber, c->currentLevel.cfgId, _levelSpecial,
                           c->currentLevel.BrickCount(), c->Stars().Value(), c->GetFullStarCount());
 }
@@ -151,6 +155,8 @@ void SimSession::OnRoundStarted() {
     auto c = _controller.Get();
     if (!c) return;
     ++_rounds;
+    _roundFieldHp = -1;
+    _collectPressed = false;
     _printer.RoundStart(_levelNumber, c->currentLevel.roundCount, _levelSpecial ? 0.0f : _angle);
 }
 
@@ -163,7 +169,8 @@ void SimSession::OnLevelWon(int level, int score, int stars, int rounds) {
     if (!_levelOpen) return;
     _levelOpen = false;
     ++_levelsFinished;
-    _printer.LevelFinished(level, score, stars, rounds, false);
+    _printer.LevelFinished(level, score, stars, rounds, false,
+                           Engine::Time::realtimeSinceStartup() - _levelSince);
 }
 
 void SimSession::OnBlockDead() {
@@ -176,7 +183,8 @@ void SimSession::FinishSpecialIfEnded(BlockGameController& controller) {
     _levelOpen = false;
     ++_levelsFinished;
     _printer.LevelFinished(_levelNumber, controller.Score().Value(), 0,
-                           controller.currentLevel.roundCount, true);
+                           controller.currentLevel.roundCount, true,
+                           Engine::Time::realtimeSinceStartup() - _levelSince);
 }
 
 void SimSession::Fail(const std::string& message) {
@@ -246,6 +254,40 @@ bool SimSession::HandleTutorialMasks(BlockGameController& controller) {
     return false;
 }
 
+bool SimSession::HandleCollect(BlockGameController& controller) {
+    if (_settings.collectAfterSeconds <= 0 || _levelSpecial ||
+        controller.Status() != GameStatus::InRound || controller.IsRemoving()) {
+        _roundFieldHp = -1;
+        return false;
+    }
+    const double now = Engine::Time::realtimeSinceStartup();
+    long long hp = 0;
+    for (const BlockData& b : controller.currentLevel.blocks) hp += b.IsBrick() ? b.hp : 0;
+    if (hp != _roundFieldHp) {
+        _roundFieldHp = hp;
+        _lastBrickHit = now;
+    }
+    // The button replaces the gun once the volley is out; until then there is nothing to press.
+    auto* t = controller.transform().Find(kCollectButton);
+    auto button = t ? t->gameObject().GetComponent<Engine::UI::Button>() : nullptr;
+    if (!button || !button->gameObject().activeInHierarchy() || !button->IsInteractable() ||
+        controller.BallCount() > 0) {
+        _lastBrickHit = now;
+        return false;
+    }
+    if (!_collectPressed && now - _lastBrickHit < _settings.collectAfterSeconds) return false;
+    if (!_collectPressed) {
+        _collectPressed = true;
+        ++_collects;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", _settings.collectAfterSeconds);
+        Engine::Debug::Log(std::string("bvb sim: no brick hit for ") + seconds +
+                           " s; pressing the collect button");
+    }
+    Click(button, "collect");
+    return true;
+}
+
 std::optional<Engine::Vector2> SimSession::PlayAreaPoint(const BlockGameController& controller,
                                                          Engine::Vector2 direction) const {
     auto* events = Engine::EventSystems::EventSystem::current();
@@ -276,6 +318,14 @@ AimView SimSession::ViewOf(const BlockGameController& controller) const {
     view.rows = Game::Cfg::GlobalCfg::LevelRow();
     view.cell = static_cast<float>(Game::Cfg::GlobalCfg::GridWidth());
     view.maxAngle = Game::Cfg::GlobalCfg::MaxFireAngle();
+    view.ballsPerVolley = std::max(1, Game::Cfg::GlobalCfg::FireCount());
+    view.roundCount = controller.currentLevel.roundCount;
+    const float cd = Game::Cfg::GlobalCfg::LightTriggerCd();
+    const float spacing = Game::Cfg::GlobalCfg::FireTimeSpace();
+    view.ballSpeed = Game::Cfg::GlobalCfg::BallSpeed();
+    view.fireTimeSpace = spacing;
+    view.beamDamagePerBall = static_cast<float>(Game::Cfg::GlobalCfg::LightAttack()) *
+                             (cd > spacing && cd > 0 ? spacing / cd : 1.0f);
     if (view.columns <= 0) view.columns = 7;
     if (view.rows <= 0) view.rows = 9;
     if (view.cell <= 0) view.cell = 100;
@@ -303,7 +353,8 @@ void SimSession::Aim(BlockGameController& controller) {
             }
             // Let the level settle for a few frames (transitions, the level-start effect).
             if (++_waitFrames < 3) return;
-            const AimView view = ViewOf(controller);
+            AimView view = ViewOf(controller);
+            if (_tracer.Prepare(controller, view)) view.tracer = &_tracer;
             _angle = ClampToCone(_policy->ChooseAngle(view), view.maxAngle);
             const float pointerAngle = std::clamp(_angle, -(view.maxAngle - kPointerMargin),
                                                   std::max(0.0f, view.maxAngle - kPointerMargin));
@@ -360,6 +411,7 @@ void SimSession::AfterFrame() {
     if (FinishClick()) return;
     if (HandlePopups()) return;
     if (HandleTutorialMasks(*live)) return;
+    if (HandleCollect(*live)) return;
     _clicked.Reset();
     if (!_levelOpen || _levelSpecial) return;  // a special level streams its balls by itself
     Aim(*live);

@@ -12,6 +12,7 @@
 #include "platform/Object.h"
 #include "platform/Runtime.h"
 #include "play/Sim/AimPolicy.h"
+#include "play/Sim/ShotTracer.h"
 #include "play/Sim/SimLines.h"
 
 namespace Engine::UI {
@@ -32,6 +33,9 @@ struct SimSettings {
     double startTimeCap = 120;
     /// Volleys the player fires at most; negative: no limit.
     int maxVolleys = -1;
+    /// Simulated seconds of a round, after the last ball of the volley left the gun, in which no
+    /// brick lost a hit point before the player presses the collect button; 0: never presses it.
+    double collectAfterSeconds = 3;
 };
 
 class SimSession {
@@ -50,6 +54,8 @@ public:
 
     int LevelsFinished() const { return _levelsFinished; }
     int Rounds() const { return _rounds; }
+    /// Rounds the player ended with the collect button.
+    int Collects() const { return _collects; }
     const std::string& Failure() const { return _failure; }
 
 private:
@@ -65,6 +71,8 @@ private:
     void FinishSpecialIfEnded(BlockGameController& controller);
     bool HandlePopups();
     bool HandleTutorialMasks(BlockGameController& controller);
+    /// Presses the collect button when the balls of the round have stopped hitting bricks.
+    bool HandleCollect(BlockGameController& controller);
     /// Clicks `button` with the pointer once (press now, release next frame); presses it directly
     /// when it is still to be clicked long after. True while a click is under way.
     void Click(const std::shared_ptr<Engine::UI::Button>& button, const std::string& what);
@@ -81,6 +89,7 @@ private:
     SimLinePrinter& _printer;
     std::unique_ptr<IAimPolicy> _policy;
     SimSettings _settings;
+    PhysicsShotTracer _tracer;
 
     Engine::Ref<BlockGameController> _controller;
     int _createdId = 0, _startedId = 0, _finishedId = 0, _wonId = 0;
@@ -101,6 +110,10 @@ private:
     int _deadInLevel = 0;
     int _levelsFinished = 0;
     int _rounds = 0;
+    long long _roundFieldHp = -1;
+    double _lastBrickHit = 0;
+    bool _collectPressed = false;
+    int _collects = 0;
 
     Engine::Ref<Engine::Object> _clicked;
     double _clickedAt = 0;
