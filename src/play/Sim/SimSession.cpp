@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "ads/AdTrace.h"
 #include "config/Tables/GlobalCfg.h"
 #include "framework/Orrin.h"
 #include "framework/Page/PageBase.h"
@@ -25,6 +26,7 @@
 #include "play/Attackers/PlayAreaInput.h"
 #include "play/BVB/BlockGameController.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "sdk/mediation/AdOverlay.h"
 
 namespace Game::BVB::Sim {
 
@@ -92,9 +94,17 @@ SimSession::SimSession(Engine::Runtime& runtime, SimLinePrinter& printer,
     : _runtime(runtime),
       _printer(printer),
       _policy(policy ? std::move(policy) : std::make_unique<GreedyAimPolicy>()),
-      _settings(settings) {}
+      _settings(settings) {
+    // The ad stack's notifications and requests, as the game meets them.
+    const double since = Engine::Time::realtimeSinceStartup();
+    Tessik::App::Ads::AdTrace::SetListener([this, since](const Tessik::App::Ads::AdTraceEntry& e) {
+        _printer.Ad(Engine::Time::realtimeSinceStartup() - since, e.kind, e.what, e.placement,
+                    e.unit, e.detail);
+    });
+}
 
 SimSession::~SimSession() {
+    Tessik::App::Ads::AdTrace::SetListener({});
     Detach();
 }
 
@@ -357,6 +367,11 @@ void SimSession::AfterFrame() {
     }
     if (_controller.Get().get() != live) Attach(*live);
     FinishSpecialIfEnded(*live);
+    // A full-screen ad holds the game until it closes by itself.
+    if (Sdk::Mediation::AdOverlayPresenter::IsShowing()) {
+        _unreachableFrames = 0;
+        return;
+    }
     if (FinishClick()) return;
     if (HandlePopups()) return;
     if (HandleTutorialMasks(*live)) return;

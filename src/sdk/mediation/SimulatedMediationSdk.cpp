@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/PlayerLoop.h"
+#include "sdk/mediation/AdOverlay.h"
 
 namespace Sdk::Mediation {
 
@@ -53,6 +54,14 @@ std::shared_ptr<IMediationSdk> CurrentSdk() {
 
 void SetCurrentSdk(std::shared_ptr<IMediationSdk> sdk) {
     CurrentSlot() = std::move(sdk);
+}
+
+std::shared_ptr<SimulatedMediationSdk> UseSimulatedMediation(
+    const SimulatedMediationSettings& settings, bool watched) {
+    auto sdk = std::make_shared<SimulatedMediationSdk>(settings);
+    sdk->SetPresenter(std::make_shared<AdOverlayPresenter>(watched));
+    SetCurrentSdk(sdk);
+    return sdk;
 }
 
 const std::vector<std::string>& SimulatedMediationSdk::NetworkNames() {

@@ -90,4 +90,9 @@ private:
     std::shared_ptr<IAdPresenter> presenter_;
 };
 
+/// Makes a simulated SDK with `settings` the current one, its ads shown by the full-screen
+/// overlay (`watched`: a person closes them; else they close by themselves).
+std::shared_ptr<SimulatedMediationSdk> UseSimulatedMediation(
+    const SimulatedMediationSettings& settings, bool watched);
+
 }  // namespace Sdk::Mediation
