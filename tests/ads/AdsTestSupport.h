@@ -74,10 +74,63 @@ public:
     std::vector<LoggedEvent> events;
 };
 
-struct TraceLine {
-    double t;
-    std::string kind, what, placement, unit, detail;
+/// The launch configuration: one rewarded unit (priority 1, cap 100), one interstitial unit
+/// (priority 1, cap `interstitialCap`), intervals 5, 10, 12, 15 s.
+inline Ads::DefaultAdPlayingStrategyConfiguration LaunchConfiguration(int interstitialCap = 30) {
+    Ads::DefaultAdPlayingStrategyConfiguration c;
+    c.RewardedMaxTimes = 60;
+    c.AdUnits = {{Ads::AdType::Rewarded, kRewardedUnit, 1, 100},
+                 {Ads::AdType::Interstitial, kInterstitialUnit, 1, interstitialCap}};
+    c.RetryIntervals = {5000, 10000, 12000, 15000};
+    return c;
+}
+
+/// The ad trace as lines, with the engine's real time of each, while it lives.
+class TraceRecorder {
+public:
+    struct Line {
+        double t;
+        std::string kind, what, placement, unit, detail;
+    };
+
+    TraceRecorder() {
+        Ads::AdTrace::SetListener([this](const Ads::AdTraceEntry& e) {
+            lines.push_back({Engine::Time::realtimeSinceStartup(), std::string(e.kind),
+                             std::string(e.what), std::string(e.placement), std::string(e.unit),
+                             std::string(e.detail)});
+        });
+    }
+    ~TraceRecorder() { Ads::AdTrace::SetListener({}); }
+    TraceRecorder(const TraceRecorder&) = delete;
+    TraceRecorder& operator=(const TraceRecorder&) = delete;
+
+    std::vector<Line> Of(const std::string& what) const {
+        std::vector<Line> out;
+        for (const auto& line : lines)
+            if (line.what == what) out.push_back(line);
+        return out;
+    }
+    std::vector<Line> lines;
 };
+
+/// Makes `sdk` current and starts the mediation players over the strategy of `configuration`.
+inline std::shared_ptr<Ads::DefaultAdPlayingStrategy> UseMaxOver(
+    Tessik::App::Cloud::Varnel& client, std::shared_ptr<Mediation::SimulatedMediationSdk> sdk,
+    Ads::DefaultAdPlayingStrategyConfiguration configuration = LaunchConfiguration()) {
+    Mediation::SetCurrentSdk(std::move(sdk));
+    auto strategy = std::make_shared<Ads::DefaultAdPlayingStrategy>(std::move(configuration));
+    Ads::VarnelMaxExtensions::UseMax(client, std::string(86, 'k'), strategy);
+    return strategy;
+}
+
+/// Ads always filled after 0.2 s, playing `duration` seconds, never clicked.
+inline Mediation::SimulatedMediationSettings Always(double duration = 10) {
+    auto s = Mediation::SimulatedMediationSettings::Parse("always");
+    s.latency = 0.2;
+    s.duration = duration;
+    s.clicks = 0;
+    return s;
+}
 
 class AdsTest : public TestSupport::QuietLogTest {
 protected:
@@ -94,17 +147,13 @@ protected:
         Tessik::App::Cloud::Varnel::ResetForTests();
         Ads::VarnelAdPlayingExtensions::ResetForTests();
         rt = std::make_unique<Engine::Runtime>(clock);
-        Ads::AdTrace::SetListener([this](const Ads::AdTraceEntry& e) {
-            trace.push_back({Engine::Time::realtimeSinceStartup(), std::string(e.kind),
-                             std::string(e.what), std::string(e.placement), std::string(e.unit),
-                             std::string(e.detail)});
-        });
+        traceRecorder = std::make_unique<TraceRecorder>();
         client = Tessik::App::Cloud::Varnel::Application();
         recorder = std::make_shared<EventRecorder>();
         Tessik::App::LogEvents::LogEventReporter::AddEventReporter(recorder);
     }
     void TearDown() override {
-        Ads::AdTrace::SetListener({});
+        traceRecorder.reset();
         Ads::VarnelAdPlayingExtensions::ResetForTests();
         strategy.reset();
         client.reset();
@@ -119,26 +168,12 @@ protected:
         QuietLogTest::TearDown();
     }
 
-    /// The launch configuration: one rewarded unit (priority 1, cap 100), one interstitial unit
-    /// (priority 1, cap `interstitialCap`), intervals 5, 10, 12, 15 s.
-    static Ads::DefaultAdPlayingStrategyConfiguration LaunchConfiguration(
-        int interstitialCap = 30) {
-        Ads::DefaultAdPlayingStrategyConfiguration c;
-        c.RewardedMaxTimes = 60;
-        c.AdUnits = {{Ads::AdType::Rewarded, kRewardedUnit, 1, 100},
-                     {Ads::AdType::Interstitial, kInterstitialUnit, 1, interstitialCap}};
-        c.RetryIntervals = {5000, 10000, 12000, 15000};
-        return c;
-    }
-
     /// A simulated SDK with `settings`, the strategy of `configuration`, UseMax.
     void StartAds(
         Mediation::SimulatedMediationSettings settings,
         Ads::DefaultAdPlayingStrategyConfiguration configuration = LaunchConfiguration()) {
         sdk = std::make_shared<Mediation::SimulatedMediationSdk>(settings);
-        Mediation::SetCurrentSdk(sdk);
-        strategy = std::make_shared<Ads::DefaultAdPlayingStrategy>(std::move(configuration));
-        Ads::VarnelMaxExtensions::UseMax(*client, std::string(86, 'k'), strategy);
+        strategy = UseMaxOver(*client, sdk, std::move(configuration));
     }
 
     /// Moves the manual clock in frames of `step` seconds.
@@ -147,11 +182,8 @@ protected:
         for (int i = 0; i < frames; ++i) rt->Step(step);
     }
 
-    std::vector<TraceLine> Trace(const std::string& what) const {
-        std::vector<TraceLine> out;
-        for (const auto& line : trace)
-            if (line.what == what) out.push_back(line);
-        return out;
+    std::vector<TraceRecorder::Line> Trace(const std::string& what) const {
+        return traceRecorder->Of(what);
     }
 
     std::shared_ptr<Engine::ManualClock> clock = std::make_shared<Engine::ManualClock>();
@@ -160,18 +192,10 @@ protected:
     std::shared_ptr<EventRecorder> recorder;
     std::shared_ptr<Mediation::SimulatedMediationSdk> sdk;
     std::shared_ptr<Ads::DefaultAdPlayingStrategy> strategy;
-    std::vector<TraceLine> trace;
+    std::unique_ptr<TraceRecorder> traceRecorder;
 
 private:
     std::filesystem::path dir_;
 };
-
-inline Mediation::SimulatedMediationSettings Always(double duration = 10) {
-    auto s = Mediation::SimulatedMediationSettings::Parse("always");
-    s.latency = 0.2;
-    s.duration = duration;
-    s.clicks = 0;
-    return s;
-}
 
 }  // namespace AdsTests

@@ -14,9 +14,9 @@
 #include "platform/UI/Layout.h"
 #include "platform/UI/RectTransform.h"
 #include "play/BVB/BlockGameController.h"
+#include "progression/Ads/ExtSystem.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/GameUtils.h"
-#include "progression/Ads/ExtSystem.h"
 
 namespace Game::BVB {
 

@@ -12,20 +12,20 @@ namespace {
 
 namespace Ads = Tessik::App::Ads;
 
-std::string Required(const nlohmann::json& record, const char* name, bool (*valid)(std::string_view),
-                     const char* form) {
+std::string Required(const nlohmann::json& record, const char* name,
+                     bool (*valid)(std::string_view), const char* form) {
     if (!record.contains(name) || !record.at(name).is_string())
         throw std::invalid_argument(std::string("the ad settings record has no \"") + name + "\"");
     std::string value = record.at(name).get<std::string>();
     if (!valid(value))
-        throw std::invalid_argument(std::string("the ad settings member \"") + name +
-                                    "\" is not " + form);
+        throw std::invalid_argument(std::string("the ad settings member \"") + name + "\" is not " +
+                                    form);
     return value;
 }
 
 bool IsKeyChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
 }
 
 }  // namespace
@@ -47,10 +47,9 @@ bool AdSettings::IsValidAdUnitId(std::string_view id) {
 AdSettings AdSettings::FromJson(const nlohmann::json& record) {
     if (!record.is_object()) throw std::invalid_argument("the ad settings record is not an object");
     AdSettings s;
-    s.SdkKey = Required(record, "sdkKey", &IsValidSdkKey,
-                        "86 letters, digits, \"-\" and \"_\"");
-    s.RewardedAdUnitId = Required(record, "rewardedAdUnitId", &IsValidAdUnitId,
-                                  "16 lower-case hexadecimal digits");
+    s.SdkKey = Required(record, "sdkKey", &IsValidSdkKey, "86 letters, digits, \"-\" and \"_\"");
+    s.RewardedAdUnitId =
+        Required(record, "rewardedAdUnitId", &IsValidAdUnitId, "16 lower-case hexadecimal digits");
     s.InterstitialAdUnitId = Required(record, "interstitialAdUnitId", &IsValidAdUnitId,
                                       "16 lower-case hexadecimal digits");
     return s;
@@ -97,8 +96,8 @@ Ads::AdPlayingEventNames LaunchAdEventNames() {
 
 void StartAdStack(const AdSettings& settings) {
     auto& client = *Tessik::App::Cloud::Varnel::Application();
-    auto strategy = std::make_shared<Ads::DefaultAdPlayingStrategy>(
-        LaunchAdStrategyConfiguration(settings));
+    auto strategy =
+        std::make_shared<Ads::DefaultAdPlayingStrategy>(LaunchAdStrategyConfiguration(settings));
     Ads::VarnelMaxExtensions::UseMax(client, settings.SdkKey, strategy);
     Ads::VarnelAdPlayingExtensions::EnableAdPlayingEvent(client, LaunchAdEventNames());
 }

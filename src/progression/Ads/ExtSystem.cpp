@@ -1,5 +1,6 @@
 #include "progression/Ads/ExtSystem.h"
 
+#include "ads/AdTrace.h"
 #include "ads/VarnelAdPlaying.h"
 #include "cloud/Varnel.h"
 #include "config/Tables/GlobalCfg.h"
@@ -70,13 +71,18 @@ void ExtSystem::DetachAdCallbacks() {
 }
 
 void ExtSystem::ShowInterstitialVideo(const std::string& placement) {
+    // Each decision is traced, so a run's stream shows why an interstitial did not come.
+    auto refuse = [&placement](std::string_view why) {
+        Tessik::App::Ads::AdTrace::Emit("interstitial", "ask", placement, {}, why);
+    };
     auto* game = GameSystem::Instance();
     const int level = game ? game->Level() : 0;
-    if (Cfg::GlobalCfg::IntStartLevel() >= level) return;
-    if (!(_adPlayCd < Now() - _preAdPlayTime)) return;
-    if (Engine::Random::Value() < Cfg::GlobalCfg::IntRate())
-        VarnelAdPlayingExtensions::ShowInterstitialVideo(*Tessik::App::Cloud::Varnel::Application(),
-                                                         placement);
+    if (Cfg::GlobalCfg::IntStartLevel() >= level) return refuse("level");
+    if (!(_adPlayCd < Now() - _preAdPlayTime)) return refuse("cooldown");
+    if (!(Engine::Random::Value() < Cfg::GlobalCfg::IntRate())) return refuse("chance");
+    refuse("asked");
+    VarnelAdPlayingExtensions::ShowInterstitialVideo(*Tessik::App::Cloud::Varnel::Application(),
+                                                     placement);
 }
 
 void ExtSystem::OnFailedShowRewardedAd(const OFramework::Event::EventArguments&) {

@@ -27,6 +27,7 @@ using Engine::GameObject;
 using Engine::Vector2;
 
 int g_showing = 0;
+std::weak_ptr<AdOverlayView> g_current;
 
 struct Box {
     Vector2 anchorMin{0.5f, 0.5f};
@@ -53,9 +54,9 @@ std::shared_ptr<Engine::UI::Image> Panel(GameObject& go, Color color, bool rayca
     return image;
 }
 
-std::shared_ptr<Engine::UI::Text> Label(GameObject& parent, const std::string& name,
-                                        const Box& box, const std::string& text, int size,
-                                        Color color, bool bold = true) {
+std::shared_ptr<Engine::UI::Text> Label(GameObject& parent, const std::string& name, const Box& box,
+                                        const std::string& text, int size, Color color,
+                                        bool bold = true) {
     auto go = Node(name, parent, box);
     auto label = go->AddComponent<Engine::UI::Text>();
     label->SetFont(Engine::UI::Font::Find(bold ? "DejaVuSans-Bold" : "DejaVuSans"));
@@ -146,12 +147,13 @@ void AdOverlayPresenter::Present(const AdPresentation& ad, std::function<void()>
     fillRect.SetOffsetMax({0, 0});
 
     auto view = root->AddComponent<AdOverlayView>();
+    g_current = view;
     view->ad_ = ad;
     view->watched_ = watched_;
     view->start_ = Engine::Time::realtimeSinceStartup();
     view->onClosed_ = std::move(onClosed);
-    view->countdown_ = Label(*card, "Countdown", {{0.5f, 0}, {0.5f, 0}, {0, 70}, {560, 50}}, "",
-                             26, {0.35f, 0.36f, 0.42f, 1}, false);
+    view->countdown_ = Label(*card, "Countdown", {{0.5f, 0}, {0.5f, 0}, {0, 70}, {560, 50}}, "", 26,
+                             {0.35f, 0.36f, 0.42f, 1}, false);
     view->progressFill_ = fillRect.self<Engine::RectTransform>();
 
     // Before the ad may be closed, the corner counts down; then the close button takes its place.
@@ -190,6 +192,11 @@ void AdOverlayPresenter::Present(const AdPresentation& ad, std::function<void()>
         1.0f, 0.2f)
         ->SetTarget(Engine::Ref<Engine::Object>(group))
         ->SetUpdate(true);
+}
+
+std::shared_ptr<AdOverlayView> AdOverlayView::Current() {
+    auto view = g_current.lock();
+    return view && !view->closed_ ? view : nullptr;
 }
 
 bool AdOverlayView::IsClosable() const {

@@ -47,6 +47,9 @@ public:
     /// The overlay's object name.
     static constexpr const char* kObjectName = "AdOverlay";
 
+    /// The overlay on screen, or null.
+    static std::shared_ptr<AdOverlayView> Current();
+
     /// Closes the overlay now (the close button's action); later calls do nothing.
     void Close();
     bool IsClosable() const;
