@@ -13,7 +13,7 @@ struct AdTraceEntry {
     std::string_view kind;
     /// A notification ("loaded", "load_failed", "shown", "show_failed", "clicked", "closed",
     /// "completed", "revenue_paid") or an action ("request", "show", "retry_scheduled",
-    /// "retry_max", "retry_timer", "no_unit").
+    /// "retry_max", "retry_timer", "no_unit"; the game's "ask" for an interstitial).
     std::string_view what;
     std::string_view placement;
     std::string_view unit;
