@@ -6,6 +6,7 @@
 
 #include "platform/Color.h"
 #include "platform/GameObject.h"
+#include "platform/Runtime.h"
 #include "platform/Time.h"
 #include "platform/Tween.h"
 #include "platform/UI/Button.h"
@@ -242,15 +243,15 @@ void AdOverlayView::Finish(bool destroyObject) {
     if (closed_) return;
     closed_ = true;
     --g_showing;
-    Engine::Time::SetTimeScale(savedTimeScale_);
+    if (Engine::Runtime::TryCurrent()) Engine::Time::SetTimeScale(savedTimeScale_);
     auto done = std::move(onClosed_);
-    if (destroyObject) Engine::Destroy(gameObject().self());
+    if (!destroyObject) return;  // gone with the engine: nobody is left to tell
+    Engine::Destroy(gameObject().self());
     if (done) done();
 }
 
 void AdOverlayView::OnDestroy() {
-    // Gone with its scene or the engine: the game must not stay paused, and the SDK must hear
-    // of the end.
+    // Destroyed without a close (the engine ends): the game must not stay paused.
     Finish(false);
 }
 
