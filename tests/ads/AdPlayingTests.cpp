@@ -12,25 +12,20 @@ namespace {
 using Ads::VarnelAdPlayingCallbacks;
 using Ads::VarnelAdPlayingExtensions;
 
+/// The launch's names that these tests meet, read as a record.
 Ads::AdPlayingEventNames LaunchNames() {
-    Ads::AdPlayingEventNames n;
-    n.RewardedVideoLoadedEventName = "vnl_rv_load";
-    n.RewardedVideoLoadFailedEventName = "vnl_rv_load_fail";
-    n.RewardedVideoShownEventName = "vnl_rv_shown";
-    n.RewardedVideoShowFailedEventName = "vnl_rv_show_fail";
-    n.RewardedVideoClickedEventName = "vnl_rv_click";
-    n.RewardedVideoCompletedEventName = "vnl_rv_complete";
-    n.RewardedVideoClosedEventName = "vnl_rv_close";
-    n.RewardedVideoRevenuePaidEventName = "vnl_rv_revenue";
-    n.InterstitialVideoLoadedEventName = "vnl_int_load";
-    n.InterstitialVideoLoadFailedEventName = "vnl_int_load_fail";
-    n.InterstitialVideoShownEventName = "vnl_int_shown";
-    n.InterstitialVideoShowFailedEventName = "vnl_int_show_fail";
-    n.InterstitialVideoClickedEventName = "vnl_int_click";
-    n.InterstitialVideoCompletedEventName = "vnl_int_complete";
-    n.InterstitialVideoDismissedEventName = "vnl_int_close";
-    n.InterstitialVideoRevenuePaidEventName = "vnl_int_revenue";
-    return n;
+    return Ads::AdPlayingEventNames::FromJson({
+        {"rewardedVideoLoadedEventName", "vnl_rv_load"},
+        {"rewardedVideoClickedEventName", "vnl_rv_click"},
+        {"rewardedVideoCompletedEventName", "vnl_rv_complete"},
+        {"rewardedVideoClosedEventName", "vnl_rv_close"},
+        {"rewardedVideoRevenuePaidEventName", "vnl_rv_revenue"},
+        {"interstitialVideoLoadedEventName", "vnl_int_load"},
+        {"interstitialVideoShownEventName", "vnl_int_shown"},
+        {"interstitialVideoCompletedEventName", "vnl_int_complete"},
+        {"interstitialVideoDismissedEventName", "vnl_int_close"},
+        {"revenuePaidEventParameterName", nullptr},
+    });
 }
 
 using Params = std::vector<std::pair<std::string, std::string>>;
@@ -179,6 +174,13 @@ TEST_F(AdsTest, RevenueEventsCarryTheValueWithTenDecimals) {
     // The label is the network that served the ad.
     const auto& networks = Mediation::SimulatedMediationSdk::NetworkNames();
     EXPECT_NE(std::find(networks.begin(), networks.end(), e->parameters[2].second), networks.end());
+}
+
+TEST(AdPlayingEventNames, ARecordWithAWrongMemberIsRefused) {
+    EXPECT_THROW(Ads::AdPlayingEventNames::FromJson({{"bannerLoadedEventName", 3}}),
+                 std::invalid_argument);
+    EXPECT_FALSE(Ads::AdPlayingEventNames::FromJson(nlohmann::json::object())
+                     .RewardedVideoClickedEventName.has_value());
 }
 
 TEST(RevenueText, AlwaysTenDecimals) {

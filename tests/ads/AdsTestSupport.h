@@ -123,6 +123,12 @@ inline std::shared_ptr<Ads::DefaultAdPlayingStrategy> UseMaxOver(
     return strategy;
 }
 
+/// Moves the manual clock by `seconds` in frames of `step`.
+inline void Advance(Engine::Runtime& rt, double seconds, double step = 1.0 / 30) {
+    const int frames = static_cast<int>(seconds / step + 0.5);
+    for (int i = 0; i < frames; ++i) rt.Step(step);
+}
+
 /// Ads always filled after 0.2 s, playing `duration` seconds, never clicked.
 inline Mediation::SimulatedMediationSettings Always(double duration = 10) {
     auto s = Mediation::SimulatedMediationSettings::Parse("always");
@@ -176,11 +182,7 @@ protected:
         strategy = UseMaxOver(*client, sdk, std::move(configuration));
     }
 
-    /// Moves the manual clock in frames of `step` seconds.
-    void Advance(double seconds, double step = 1.0 / 30) {
-        const int frames = static_cast<int>(seconds / step + 0.5);
-        for (int i = 0; i < frames; ++i) rt->Step(step);
-    }
+    void Advance(double seconds) { AdsTests::Advance(*rt, seconds); }
 
     std::vector<TraceRecorder::Line> Trace(const std::string& what) const {
         return traceRecorder->Of(what);

@@ -77,10 +77,7 @@ protected:
         AdsTests::UseMaxOver(*client, sdk);
         Advance(1);
     }
-    void Advance(double seconds, double step = 1.0 / 30) {
-        const int frames = static_cast<int>(seconds / step + 0.5);
-        for (int i = 0; i < frames; ++i) runtime->Step(step);
-    }
+    void Advance(double seconds) { AdsTests::Advance(*runtime, seconds); }
     int InterstitialsShown() const {
         int n = 0;
         for (const auto& l : trace->Of("show")) n += l.kind == "interstitial";
