@@ -60,8 +60,10 @@ struct State {
 };
 
 State& S() {
-    static State state;
-    return state;
+    // Never destroyed: game systems and components that detach from the slots may outlive any
+    // static of this file at exit.
+    static State* state = new State;
+    return *state;
 }
 
 Common::ILogger& Log() {
