@@ -367,12 +367,12 @@ void SimSession::AfterFrame() {
     }
     if (_controller.Get().get() != live) Attach(*live);
     FinishSpecialIfEnded(*live);
+    if (FinishClick()) return;
     // A full-screen ad holds the game until it closes by itself.
     if (Sdk::Mediation::AdOverlayPresenter::IsShowing()) {
         _unreachableFrames = 0;
         return;
     }
-    if (FinishClick()) return;
     if (HandlePopups()) return;
     if (HandleTutorialMasks(*live)) return;
     _clicked.Reset();
