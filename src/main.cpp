@@ -44,7 +44,10 @@
 #include "play/Sim/Preview.h"
 #include "play/Sim/SimLines.h"
 #include "play/Sim/SimSession.h"
+#include "progression/Ads/AdStack.h"
 #include "progression/UI/ProgressionUIComponents.h"
+#include "sdk/mediation/SimulatedMediationSdk.h"
+#include "sdk/mediation/SimulatedMediationSettings.h"
 
 namespace {
 
@@ -116,12 +119,15 @@ struct Options {
     bool quiet = false;
     bool cloud = false;
     std::vector<std::string> cloudArgs;
+    Sdk::Mediation::SimulatedMediationSettings ads;
 };
 
 void PrintUsage(std::FILE* to) {
     std::fputs(kUsage, to);
     std::fputs(Tessik::App::Cloud::VarnelSettings::kUsage, to);
     std::fputs(Marrowby::Server::ServerSettings::kUsage, to);
+    std::fputs("\nAds (every command):\n", to);
+    std::fputs(Sdk::Mediation::SimulatedMediationSettings::kUsage, to);
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -215,6 +221,12 @@ Options Parse(int argc, char** argv) {
             }
         } else if (a == "--max-level-seconds") {
             o.maxLevelSeconds = static_cast<double>(ParseNumber(a, value(a), 1, 1'000'000));
+        } else if (a == "--ads") {
+            try {
+                o.ads.Apply(value(a));
+            } catch (const std::invalid_argument& e) {
+                Fail(e.what());
+            }
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--quiet") {
@@ -280,6 +292,21 @@ void ShowDemoPage() {
     if (!Engine::EventSystems::EventSystem::current())
         Engine::Assets::Instantiate("Demo/Prefabs/DemoEventSystem");
     Engine::Assets::Instantiate("Demo/Prefabs/DemoPage");
+}
+
+/// The simulated mediation service and the ad stack; false (with the reason on stderr) when
+/// the ad settings record cannot be used.
+bool StartAds(const Options& o, bool watched) {
+    auto ads = o.ads;
+    ads.seed = o.seed;
+    Sdk::Mediation::UseSimulatedMediation(ads, watched);
+    try {
+        Marrowby::Sdk::StartAdStack(Marrowby::Sdk::AdSettings::FromRecord());
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "bvb: %s\n", e.what());
+        return false;
+    }
+    return true;
 }
 
 /// The game after the framework: its systems, the player level and layout asked for, then the
@@ -373,7 +400,7 @@ int main(int argc, char** argv) {
                 std::make_shared<AnalyticsLinePrinter>());
         if (o.cloud)
             Tessik::App::Cloud::Varnel::Application()->InitWithSettings(std::nullopt).Forget();
-        if (!StartGame(o)) status = 2;
+        if (!StartAds(o, !simulated) || !StartGame(o)) status = 2;
 
         long long ran = 0;
         std::string noDisplay;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/AdsTestSupport.h"
 #include "analytics/LogEventReporter.h"
 #include "config/ReactiveProperty.h"
 #include "framework/Res/GameObjectPool.h"
@@ -22,6 +23,7 @@
 #include "play/PlayComponents.h"
 #include "play/UI/GamePage.h"
 #include "play/UI/SuccessPopup.h"
+#include "progression/Ads/ExtSystem.h"
 #include "progression/GameUtils.h"
 
 namespace {
@@ -64,12 +66,17 @@ protected:
     static void Press(SuccessPopup& popup, const char* path) {
         popup.transform().Find(path)->gameObject().GetComponent<Engine::UI::Button>()->Press();
     }
+    /// The interstitials the popup asked ExtSystem for.
     int Interstitials() const {
         int n = 0;
-        for (const auto& m : log.Messages(Engine::LogType::Log))
-            n += m.find("int_nextlevel_show") != std::string::npos ? 1 : 0;
+        for (const auto& l : adTrace.Of("ask")) n += l.placement == "int_nextlevel_show";
         return n;
     }
+    void AddSystems(Marrowby::GameManager& gm) override {
+        PlayPageFixture::AddSystems(gm);
+        gm.AddSystem<Game::ExtSystem>();
+    }
+    AdsTests::TraceRecorder adTrace;
 
     std::shared_ptr<GamePage> page_;
 };

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <memory>
 #include <string>
 
 #include "config/CfgManager.h"
 #include "framework/PageTestSupport.h"
 #include "platform/UI/Text.h"
+#include "progression/Ads/ExtSystem.h"
 #include "progression/ToastPopup.h"
 
 using Game::ToastPopup;
@@ -85,3 +87,17 @@ TEST_F(ToastPopupTest, ANewToastReplacesTheOneShowing) {
 }
 
 }  // namespace
+
+TEST_F(ToastPopupTest, NoRewardedAdToShowToastsRewardedVideoNotReady) {
+    auto events = Orrin::CreateManager("OFramework.Event.EventManager");
+    ASSERT_TRUE(events);
+    events->Initialize();
+    auto ext = std::make_shared<Game::ExtSystem>();
+    ext->Init();
+    Orrin::PublishEvent("OnFailedShowRewardedAd", {std::any(std::string("puzzle"))});
+    for (int i = 0; i < 5 && !Showing(); ++i) Frame();
+    ASSERT_TRUE(Showing()) << FirstError();
+    // Without a LocalCfg row the key itself is the text.
+    EXPECT_EQ(Showing()->toastText->text(), "rewarded_video_not_ready");
+    ext->UnInit();
+}

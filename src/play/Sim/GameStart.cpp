@@ -18,6 +18,7 @@
 #include "platform/UI/InputModule.h"
 #include "platform/UI/RectTransform.h"
 #include "play/BVB/BVBSystem.h"
+#include "progression/Ads/ExtSystem.h"
 #include "progression/GameSystem/GameSystem.h"
 
 namespace Game::BVB::Sim {
@@ -28,9 +29,10 @@ bool StartGameSystems() {
         Engine::Debug::LogError("The game systems cannot start: no game-system registry");
         return false;
     }
-    // The puzzle and extension systems join here once they exist.
+    // The puzzle system joins before ExtSystem once it exists; ExtSystem stays last.
     manager->AddSystem<Game::GameSystem>();
     manager->AddSystem<Game::BVB::BVBSystem>();
+    manager->AddSystem<Game::ExtSystem>();
     manager->InitializeSystems();
     return true;
 }

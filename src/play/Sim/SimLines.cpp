@@ -87,6 +87,24 @@ void SimLinePrinter::Summary(int levels, int rounds, double simSeconds, double w
     j["rounds"] = rounds;
     j["sim_seconds"] = Millis(simSeconds);
     j["wall_seconds"] = Millis(wallSeconds);
+    j["ads_shown"] = {{"rewarded", _rewardedShown}, {"interstitial", _interstitialsShown}};
+    Print(j);
+}
+
+void SimLinePrinter::Ad(double t, std::string_view kind, std::string_view what,
+                        std::string_view placement, std::string_view unit,
+                        std::string_view detail) {
+    if (what == "shown") {
+        if (kind == "rewarded") ++_rewardedShown;
+        if (kind == "interstitial") ++_interstitialsShown;
+    }
+    auto j = Event("ad");
+    j["t"] = Millis(t);
+    j["kind"] = kind;
+    j["what"] = what;
+    j["placement"] = placement;
+    j["unit"] = unit;
+    if (!detail.empty()) j["detail"] = detail;
     Print(j);
 }
 

@@ -27,6 +27,10 @@ public:
     /// `seconds`: simulated seconds from the level's creation, left out when negative.
     void LevelFinished(int level, int score, int stars, int rounds, bool special,
                        double seconds = -1);
+    /// One ad notification or request ("ad"): `t` simulated seconds since the run began.
+    void Ad(double t, std::string_view kind, std::string_view what, std::string_view placement,
+            std::string_view unit, std::string_view detail);
+    /// Ends with the ads shown per kind ("ads_shown").
     void Summary(int levels, int rounds, double simSeconds, double wallSeconds);
     /// A failure of the run (for instance a level that never ends), as an "error" line.
     void Error(std::string_view message);
@@ -40,6 +44,8 @@ private:
     Sink _sink;
     int _rounds = 0;
     int _levelsFinished = 0;
+    int _rewardedShown = 0;
+    int _interstitialsShown = 0;
 };
 
 }  // namespace Game::BVB::Sim

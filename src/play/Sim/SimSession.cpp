@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ads/AdTrace.h"
 #include "config/Tables/GlobalCfg.h"
 #include "framework/Orrin.h"
 #include "framework/Page/PageBase.h"
@@ -26,6 +27,7 @@
 #include "play/Attackers/PlayAreaInput.h"
 #include "play/BVB/BlockGameController.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "sdk/mediation/AdOverlay.h"
 
 namespace Game::BVB::Sim {
 
@@ -95,9 +97,17 @@ SimSession::SimSession(Engine::Runtime& runtime, SimLinePrinter& printer,
     : _runtime(runtime),
       _printer(printer),
       _policy(policy ? std::move(policy) : std::make_unique<TraceAimPolicy>()),
-      _settings(settings) {}
+      _settings(settings) {
+    // The ad stack's notifications and requests, as the game meets them.
+    const double since = Engine::Time::realtimeSinceStartup();
+    Tessik::App::Ads::AdTrace::SetListener([this, since](const Tessik::App::Ads::AdTraceEntry& e) {
+        _printer.Ad(Engine::Time::realtimeSinceStartup() - since, e.kind, e.what, e.placement,
+                    e.unit, e.detail);
+    });
+}
 
 SimSession::~SimSession() {
+    Tessik::App::Ads::AdTrace::SetListener({});
     Detach();
 }
 
@@ -409,6 +419,11 @@ void SimSession::AfterFrame() {
     if (_controller.Get().get() != live) Attach(*live);
     FinishSpecialIfEnded(*live);
     if (FinishClick()) return;
+    // A full-screen ad holds the game until it closes by itself.
+    if (Sdk::Mediation::AdOverlayPresenter::IsShowing()) {
+        _unreachableFrames = 0;
+        return;
+    }
     if (HandlePopups()) return;
     if (HandleTutorialMasks(*live)) return;
     if (HandleCollect(*live)) return;

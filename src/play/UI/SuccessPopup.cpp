@@ -14,6 +14,7 @@
 #include "platform/UI/Layout.h"
 #include "platform/UI/RectTransform.h"
 #include "play/BVB/BlockGameController.h"
+#include "progression/Ads/ExtSystem.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/GameUtils.h"
 
@@ -47,10 +48,6 @@ void SuccessPopup::Reflect(Engine::TypeBuilder<SuccessPopup>& t) {
         .Field("_nextButton", &SuccessPopup::_nextButton)
         .Field("_closeButton", &SuccessPopup::_closeButton)
         .Field("_starImages", &SuccessPopup::_starImages);
-}
-
-void SuccessPopup::RequestInterstitial(std::string_view placement) {
-    OFramework::PDebug::Log("Interstitial requested: {0}", std::string(placement));
 }
 
 void SuccessPopup::OnPageAwake() {
@@ -179,7 +176,8 @@ Engine::Task<void> SuccessPopup::CloseFlow(std::weak_ptr<SuccessPopup> weak) {
         total.SetValue(total.Value() + stars);
         controller->EndLevel(true).Forget();
     }
-    RequestInterstitial(InterstitialPlacement);
+    if (auto* ext = Game::ExtSystem::Instance())
+        ext->ShowInterstitialVideo(std::string(InterstitialPlacement));
     popup->_controller = nullptr;
     popup->Close();
 }

@@ -5,7 +5,8 @@
 /// level's stars. Its next and close buttons run one close flow: the popup stops taking input,
 /// the earned stars fly to the controller's star bar ("Top/Stars/Triangle") while the popup
 /// fades, then the stars are added, the controller moves on (EndLevel(true)), the interstitial
-/// "int_nextlevel_show" is requested and the popup closes (1.5 s after the click).
+/// "int_nextlevel_show" is asked of ExtSystem (its rules decide whether one shows) and the popup
+/// closes (1.5 s after the click).
 
 #include <memory>
 #include <string_view>
@@ -37,9 +38,6 @@ public:
     static void Reflect(Engine::TypeBuilder<SuccessPopup>& t);
     /// Registers "Game.BVB.SuccessPopup" for templates. Safe to repeat.
     static void Register();
-
-    /// Asks for the interstitial of `placement`; the ad rules decide later whether one shows.
-    static void RequestInterstitial(std::string_view placement);
 
     /// The close flow of both buttons; calls after the first do nothing. Without a controller
     /// the popup only fades and closes.

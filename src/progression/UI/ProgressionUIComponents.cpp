@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ComponentRegistry.h"
+#include "progression/Ads/AdsButton.h"
 #include "progression/Time/TomorrowCountDownText.h"
 #include "progression/UI/RaycastOnlyImg.h"
 #include "progression/UI/ScaleableButton.h"
@@ -28,6 +29,7 @@ void RegisterProgressionUIComponents() {
     Register<RaycastOnlyImg>();
     Register<Game::ScrollRect1>();
     Register<TomorrowCountDownText>();
+    Register<Marrowby::Sdk::AdsButton>();
 }
 
 }  // namespace Marrowby::UI
