@@ -30,6 +30,13 @@ Engine::Task<Common::HttpJsonResponse> Send(std::shared_ptr<Engine::WebRequest> 
     if (web->result() != Engine::WebRequestResult::Success) {
         response.StatusCode = static_cast<int>(web->responseCode());
         response.StatusMessage = web->error();
+        // A refusal's envelope tells why, and carries the server's time.
+        if (web->result() == Engine::WebRequestResult::ProtocolError && !web->text().empty()) {
+            try {
+                response.Body = VarnelHttpClient::ParseAnswer(web->text());
+            } catch (const std::exception&) {
+            }
+        }
         co_return response;
     }
     response.StatusCode = Common::HttpStatusCodes::OK;
