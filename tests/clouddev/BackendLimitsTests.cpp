@@ -144,15 +144,16 @@ TEST_F(BackendLimitsTest, ABodyIsNotReadWhenTheSignatureHeadersFail) {
     ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::send(sock, head.data(), head.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(head.size()));
-    char buffer[4096];
     timeval timeout{10, 0};
     ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; answer.find('}') == std::string::npos &&
+                    (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
     ::close(sock);
-    ASSERT_GT(n, 12);
-    EXPECT_EQ(std::string(buffer, 12), "HTTP/1.1 413");
-    EXPECT_NE(std::string(buffer, static_cast<std::size_t>(n)).find("\"timestamp\""),
-              std::string::npos);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413");
+    EXPECT_NE(answer.find("\"timestamp\""), std::string::npos) << answer;
     (void)sent;
 }
 
