@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/Http/HttpTypes.h"
 #include "common/LocalStorage.h"
 #include "platform/WebRequest.h"
 
@@ -66,7 +67,8 @@ nlohmann::json VarnelHttpClient::ParseAnswer(std::string_view text) {
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(e.what());
+        // The parser quotes what it read last, which may be most of the answer.
+        throw std::runtime_error(Common::BodyExcerpt(e.what()));
     }
 }
 
