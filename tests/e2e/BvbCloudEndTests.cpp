@@ -125,3 +125,49 @@ TEST_F(BvbCloudEndTest, SigtermEndsTheRunInOrderAndLosesNoEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BvbCloudEndTest, KilledAtRandomMomentsTheSavesStayReadableAndTheEventFileMends) {
+    // A bounded soak: SIGKILL at two dozen random moments of a simulation against a backend
+    // whose faults switch between runs.
+    const std::string data = (root_ / "data").string();
+    const CloudDev::Fault faults[] = {CloudDev::Fault::None, CloudDev::Fault::Error500,
+                                      CloudDev::Fault::Drop, CloudDev::Fault::Malformed};
+    std::uint64_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<unsigned>(seed >> 33);
+    };
+    const Tessik::App::Cloud::VarnelEventStore store(
+        root_ / "data" / Tessik::App::Cloud::VarnelEventStore::kFileName);
+    for (int kill = 0; kill < 24; ++kill) {
+        server_->SetFault(faults[next() % 4]);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(BVB_EXECUTABLE, BVB_EXECUTABLE, "sim", "--levels", "1000", "--data-dir",
+                    data.c_str(), "--cloud-url", server_->Url().c_str(), "--quiet",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::usleep(30'000 + next() % 270'000);
+        ::kill(pid, SIGKILL);
+        int raw = 0;
+        ::waitpid(pid, &raw, 0);
+        auto copy = store;
+        EXPECT_LE(copy.Load().damagedLines, 1u) << "kill " << kill << ": at most a torn last line";
+    }
+    server_->SetFault(CloudDev::Fault::None);
+    const SimRun last = Sim(1, 0);
+    EXPECT_EQ(last.status, 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "data")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name << ": an unreadable save";
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << ": a temp file left behind";
+    }
+}
+
+}  // namespace
