@@ -106,7 +106,9 @@ TEST_F(BackendLimitsTest, AChunkedUploadOverTheLimitIsRefusedWith413AndMemorySta
         SendChunked(ChunkedHead(Sign("POST", "/logEvent/logEvent", "[]")), 100u << 20, sent);
     EXPECT_EQ(status, 413);
     EXPECT_LT(sent, 40u << 20) << "the backend stopped reading near its 16 MiB limit";
-    EXPECT_LT(ResidentBytes(), before + (48u << 20));
+    // The 16 MiB it may hold, with room for a growing buffer (and a sanitizer's quarantine);
+    // reading the whole upload would take more than 100 MiB.
+    EXPECT_LT(ResidentBytes(), before + (96u << 20));
     // Still serving.
     EXPECT_EQ(Post("/logEvent/logEvent", json::array()).status, 200);
 }
@@ -148,8 +150,8 @@ TEST_F(BackendLimitsTest, ABodyIsNotReadWhenTheSignatureHeadersFail) {
     ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     std::string answer;
     char buffer[4096];
-    for (ssize_t n; answer.find('}') == std::string::npos &&
-                    (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;)
+    for (ssize_t n;
+         answer.find('}') == std::string::npos && (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;)
         answer.append(buffer, static_cast<std::size_t>(n));
     ::close(sock);
     EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413");

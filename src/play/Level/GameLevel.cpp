@@ -240,9 +240,15 @@ void GameLevel::CheckCells(const std::vector<BlockData>& blocks, int base, int c
 
 void GameLevel::CheckLevelTableAtLoad() {
     Cfg::GameLevelCfg::SetLayoutCheck([](const Cfg::GameLevelCfgEntry& row) {
-        // An empty layout is drawn at random inside the grid.
-        CheckCells(Parse(row.Level()).level, 1, Cfg::GlobalCfg::LevelColumn(),
-                   Cfg::GlobalCfg::LevelRow());
+        // A text that does not read fails where the level is built, as it always has; an empty
+        // layout is drawn at random inside the grid.
+        GameLevel level;
+        try {
+            level = Parse(row.Level());
+        } catch (const LevelFormatError&) {
+            return;
+        }
+        CheckCells(level.level, 1, Cfg::GlobalCfg::LevelColumn(), Cfg::GlobalCfg::LevelRow());
     });
 }
 
