@@ -28,6 +28,7 @@
 #include "platform/Audio.h"
 #include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/QuitSignals.h"
 #include "platform/Random.h"
 #include "platform/Render/Display.h"
 #include "platform/Render/NullRenderer.h"
@@ -191,6 +192,7 @@ Options Parse(int argc, char** argv) {
             o.fps = static_cast<int>(ParseNumber(a, value(a), 1, 1000));
         } else if (a == "--data-dir") {
             o.dataDir = value(a);
+            if (o.dataDir.empty()) Fail("--data-dir needs a folder, got an empty value");
         } else if (a == "--assets") {
             o.assetsDir = value(a);
         } else if (a == "--seed") {
@@ -339,6 +341,22 @@ std::unique_ptr<Game::BVB::Sim::IAimPolicy> PolicyFor(const Options& o) {
 
 }  // namespace
 
+// What every orderly end writes (window closed, run finished, SIGTERM or SIGINT): the cloud
+// client's waiting events with one last upload, the saves still being written, the preferences.
+static void FinishRun() {
+    Tessik::App::Cloud::Varnel::FinishForExit(Tessik::App::Cloud::Varnel::kExitUploadBudget);
+    OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
+    Engine::PlayerPrefs::Save();
+}
+
+// A signal ends the run at the start of a frame, after the same writes as any orderly end.
+static void EndOnSignal(int signal) {
+    FinishRun();
+    Engine::Debug::SetLogFile("");
+    std::fflush(stdout);
+    std::_Exit(128 + signal);
+}
+
 // The headless run's one line per finished level, for a person.
 static void PrintLevelResult(std::string_view line) {
     const auto j = nlohmann::json::parse(line, nullptr, false);
@@ -353,6 +371,7 @@ int main(int argc, char** argv) {
         return Game::BVB::Sim::RunBalanceCommand({argv + 2, argv + argc});
     if (argc > 1 && std::string_view(argv[1]) == "preview")
         return Game::BVB::Sim::RunPreviewCommand({argv + 2, argv + argc});
+    Engine::QuitSignals::Install(EndOnSignal);
     Options o = Parse(argc, argv);
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
     if (!o.assetsDir.empty()) Engine::Application::SetAssetsPath(o.assetsDir);
@@ -473,8 +492,7 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
-        // Saves still being written reach the data folder before the process ends.
-        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
+        FinishRun();
         OFramework::Orrin::Reset();
         Engine::PlayerPrefs::Save();
     }

@@ -17,6 +17,7 @@ struct UtilityState {
     std::vector<std::shared_ptr<Common::IHttpRequestHandler>> httpRequestHandlers;
     std::shared_ptr<VarnelHttpClient> defaultHttpClient;
     std::shared_ptr<Common::IHttpClient> httpClient;
+    HttpUtility::RefusalClock refusalClock;
 };
 
 UtilityState& State() {
@@ -83,8 +84,13 @@ std::vector<std::shared_ptr<Common::IHttpRequestHandler>> HttpUtility::HttpReque
     return State().httpRequestHandlers;
 }
 
+void HttpUtility::SetRefusalClock(RefusalClock clock) {
+    State().refusalClock = std::move(clock);
+}
+
 void HttpUtility::ResetForTests() {
     auto& s = State();
+    s.refusalClock = nullptr;
     s.httpRequestHandlers.clear();
     s.defaultHttpClient.reset();
     s.httpClient.reset();
@@ -94,9 +100,34 @@ std::string HttpUtility::NoBodyMessage(const Common::HttpJsonResponse& raw) {
     return raw.StatusMessage.empty() ? "The answer carries no body." : raw.StatusMessage;
 }
 
+bool HttpUtility::ClockWasOff(const Common::HttpJsonResponse& raw) {
+    const auto& clock = State().refusalClock;
+    if (raw.StatusCode != Common::HttpStatusCodes::Unauthorized || !clock || !raw.Body ||
+        !raw.Body->is_object())
+        return false;
+    const auto it = raw.Body->find("timestamp");
+    if (it == raw.Body->end() || !it->is_number_integer()) return false;
+    const auto serverTime = it->get<std::int64_t>();
+    return serverTime > 0 && clock(serverTime);
+}
+
 Engine::Task<Common::HttpJsonResponse> HttpUtility::Send(std::string method, std::string url,
                                                          std::optional<std::string> data,
                                                          Common::HttpHeaders headers) {
+    auto first = SendOnce(method, url, data, headers);
+    Common::HttpJsonResponse raw = co_await first;
+    if (ClockWasOff(raw)) {
+        // Signed anew, with the server's time and a new nonce.
+        auto again =
+            SendOnce(std::move(method), std::move(url), std::move(data), std::move(headers));
+        raw = co_await again;
+    }
+    co_return raw;
+}
+
+Engine::Task<Common::HttpJsonResponse> HttpUtility::SendOnce(std::string method, std::string url,
+                                                             std::optional<std::string> data,
+                                                             Common::HttpHeaders headers) {
     Common::HttpJsonResponse raw;
     raw.StatusCode = -1;
     try {

@@ -12,10 +12,17 @@
 /// - a transport failure (no connection, a request that could not be prepared or signed):
 ///   Code -1 with the failure's message.
 ///
+/// A refusal (status 401) whose envelope carries the server's "timestamp" is shown to the
+/// refusal clock (SetRefusalClock); when it says the client's clock was off, the request is
+/// signed and sent once more, so a client whose clock drifted out of the backend's window
+/// recovers at its next request instead of being refused for ever.
+///
 /// The client used is the container's IHttpClient once one is registered (every handler added
 /// here is added to it and made one of its default handlers on first use), else a default
 /// VarnelHttpClient (the engine transport with limits on the answers). Main thread only.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +44,11 @@ public:
     /// current client and makes every listed handler a default handler of that client.
     static void AddHttpRequestHandler(std::shared_ptr<Common::IHttpRequestHandler> handler);
     static std::vector<std::shared_ptr<Common::IHttpRequestHandler>> HttpRequestHandlers();
+
+    /// Takes the server's time of a refusal; true when it moved the client's clock, so the
+    /// refused request is worth sending again.
+    using RefusalClock = std::function<bool(std::int64_t serverTimestamp)>;
+    static void SetRefusalClock(RefusalClock clock);
 
     template <class T>
     static Engine::Task<VarnelHttpResponse<T>> Get(std::string url,
@@ -83,10 +95,16 @@ public:
     static void ResetForTests();
 
 private:
-    /// Sends through the pipeline; never fails: a failure comes back as status -1 with its text.
+    /// Sends through the pipeline, again once after a refusal that moved the clock; never
+    /// fails: a failure comes back as status -1 with its text.
     static Engine::Task<Common::HttpJsonResponse> Send(std::string method, std::string url,
                                                        std::optional<std::string> data,
                                                        Common::HttpHeaders headers);
+    static Engine::Task<Common::HttpJsonResponse> SendOnce(std::string method, std::string url,
+                                                           std::optional<std::string> data,
+                                                           Common::HttpHeaders headers);
+    /// A 401 with the server's time that the refusal clock took as a stale signature.
+    static bool ClockWasOff(const Common::HttpJsonResponse& raw);
     static std::string NoBodyMessage(const Common::HttpJsonResponse& raw);
 
     template <class T>

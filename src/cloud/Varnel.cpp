@@ -19,7 +19,9 @@
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
+#include "platform/Runtime.h"
 #include "platform/SystemInfo.h"
+#include "platform/WebRequest.h"
 
 namespace Tessik::App::Cloud {
 
@@ -114,6 +116,17 @@ std::int64_t Varnel::RemoteUtcTimestamp() const {
     return LocalTimestamp() + deltaTimestamp_;
 }
 
+bool Varnel::AdoptRefusalTime(std::int64_t serverTime) {
+    const std::int64_t drift = serverTime - RemoteUtcTimestamp();
+    if (drift > -kClockRecoveryThresholdMs && drift < kClockRecoveryThresholdMs) return false;
+    deltaTimestamp_ = serverTime - LocalTimestamp();
+    Logger()->LogWarning(
+        "A request was refused while the clock was {0} s off the server's; "
+        "the server's time is taken and the request sent again",
+        drift / 1000);
+    return true;
+}
+
 // ------------------------------------------------------------------------ Init
 
 Engine::Task<void> Varnel::Init(std::string appId, std::string appDevKey, std::string configJson,
@@ -156,6 +169,10 @@ Engine::Task<void> Varnel::Init(std::string appId, std::string appDevKey,
                 return client ? client->RemoteUtcTimestamp() : detail::UtcNowMilliseconds();
             });
         HttpUtility::AddHttpRequestHandler(signer);
+        HttpUtility::SetRefusalClock([weak](std::int64_t serverTime) {
+            auto client = weak.lock();
+            return client && client->AdoptRefusalTime(serverTime);
+        });
         varnelSignatureHttpRequestHandlerAdded_ = true;
     }
 
@@ -440,6 +457,36 @@ void Varnel::SaveVarnelData() {
 
 void Varnel::FlushPendingWrites() {
     if (varnelReporter_) varnelReporter_->FlushWaitingList();
+}
+
+void Varnel::FinishForExit(std::chrono::milliseconds budget) {
+    auto client = Current();
+    auto reporter = client ? client->varnelReporter_ : nullptr;
+    if (!reporter) return;
+    reporter->FlushForExit();
+    if (budget.count() <= 0 || !Engine::Runtime::TryCurrent()) return;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + budget;
+    // Pumps the transfers until `done`; false when the budget ran out or nothing is left that
+    // could get it done (no frame runs here).
+    const auto pumpUntil = [&](const auto& done) {
+        while (!done()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            Engine::WebRequest::WaitForNetwork(
+                static_cast<int>(std::min<long long>(left.count(), 50)));
+            Engine::WebRequest::PumpNetwork();
+            if (!done() && Engine::WebRequest::ActiveRequestCount() == 0) return false;
+        }
+        return true;
+    };
+    if (reporter->IsUploading() && !pumpUntil([&] { return !reporter->IsUploading(); })) return;
+    if (reporter->HasRecordsToSend()) {
+        auto upload = reporter->ReportWaitingList();
+        pumpUntil([&] { return upload.IsCompleted(); });
+    }
+    reporter->FlushForExit();
 }
 
 }  // namespace Tessik::App::Cloud

@@ -17,6 +17,7 @@
 /// Every timed job runs from the repeating-task service, ticked every 0.02 s of game time by the
 /// global tick object (VarnelGlobalBehaviour) on the main thread. Main thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -154,6 +155,13 @@ public:
     /// LocalTimestamp + deltaTimestamp: the server's time as far as the client knows it.
     std::int64_t RemoteUtcTimestamp() const;
     std::int64_t DeltaTimestamp() const { return deltaTimestamp_; }
+    /// A refused request's answer carried the server's time `serverTime`: when the client's
+    /// clock is kClockRecoveryThresholdMs or more off it, the server's time is adopted (as a
+    /// successful answer's would be) and true says the request is worth sending again.
+    bool AdoptRefusalTime(std::int64_t serverTime);
+    /// Well inside the backend's window of five minutes: a smaller difference did not make the
+    /// request stale.
+    static constexpr std::int64_t kClockRecoveryThresholdMs = 60 * 1000;
 
     // Account, user info and asset sync -----------------------------------------------------
 
@@ -215,6 +223,16 @@ public:
     /// Called by the tick object on every tick, also while a previous tick still runs: writes
     /// what is waiting to be stored (the cloud reporter's waiting list).
     void FlushPendingWrites();
+
+    /// The orderly end of a run (window closed, simulation finished, SIGTERM or SIGINT): the
+    /// cloud reporter's waiting list is written and made durable; then, within `budget` of real
+    /// time, an upload in flight is waited for, or one last upload is sent, the network being
+    /// pumped here, outside the frame loop; the list is written again after it. Records an
+    /// unfinished upload carried stay stored and go with the next run (same ids). Does nothing
+    /// before the client exists. Main thread, outside any frame.
+    static void FinishForExit(std::chrono::milliseconds budget);
+    /// The last upload's budget at an orderly end.
+    static constexpr std::chrono::milliseconds kExitUploadBudget{1000};
 
 private:
     Varnel();

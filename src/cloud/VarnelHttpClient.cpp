@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/Http/HttpTypes.h"
 #include "common/LocalStorage.h"
 #include "platform/WebRequest.h"
 
@@ -30,6 +31,13 @@ Engine::Task<Common::HttpJsonResponse> Send(std::shared_ptr<Engine::WebRequest> 
     if (web->result() != Engine::WebRequestResult::Success) {
         response.StatusCode = static_cast<int>(web->responseCode());
         response.StatusMessage = web->error();
+        // A refusal's envelope tells why, and carries the server's time.
+        if (web->result() == Engine::WebRequestResult::ProtocolError && !web->text().empty()) {
+            try {
+                response.Body = VarnelHttpClient::ParseAnswer(web->text());
+            } catch (const std::exception&) {
+            }
+        }
         co_return response;
     }
     response.StatusCode = Common::HttpStatusCodes::OK;
@@ -59,7 +67,8 @@ nlohmann::json VarnelHttpClient::ParseAnswer(std::string_view text) {
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(e.what());
+        // The parser quotes what it read last, which may be most of the answer.
+        throw std::runtime_error(Common::BodyExcerpt(e.what()));
     }
 }
 

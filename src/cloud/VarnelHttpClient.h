@@ -8,7 +8,8 @@
 /// Headers of the options are set, then "Content-Type" ("application/json", or the options'
 /// ContentType). Only POST and PUT carry a non-empty body. Every success status reads as 200
 /// with the body parsed; a network or HTTP error status comes back with the response code (0
-/// without a response), the error text and no body. Completions arrive on the main thread.
+/// without a response) and the error text, and an error status with its body when that reads
+/// as JSON within the limits. Completions arrive on the main thread.
 
 #include <cstddef>
 #include <memory>

@@ -7,7 +7,9 @@
 #include "cloud/HttpUtility.h"
 #include "cloud/Varnel.h"
 #include "cloud/detail/CloudJson.h"
+#include "common/LocalStorage.h"
 #include "common/TimesTaskManager.h"
+#include "platform/Application.h"
 #include "platform/Crypto.h"
 #include "platform/Debug.h"
 #include "platform/SystemInfo.h"
@@ -24,6 +26,34 @@ std::string DevicePlatform() {
 
 std::string WaitingListJson(const std::vector<LogEventDto>& records) {
     return detail::Dump(nlohmann::ordered_json(records));
+}
+
+/// An older version's stored list may be larger than the local storage reads today: it is
+/// read here with a limit of its own, so an installed base keeps its queued events.
+constexpr std::size_t kMaxLegacyBytes = 64u * 1024u * 1024u;
+
+/// The records of an older version's stored list; entries that are not records are dropped.
+std::vector<LogEventDto> ParseLegacy(const std::string& text, std::size_t& damaged) {
+    std::vector<LogEventDto> records;
+    if (text.size() > kMaxLegacyBytes || Common::detail::JsonNestingDepth(text, 3) > 3) {
+        damaged = 1;
+        return records;
+    }
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_array()) {
+        damaged = 1;
+        return records;
+    }
+    for (const auto& entry : json) {
+        try {
+            LogEventDto record = entry.get<LogEventDto>();
+            if (record.Id.empty()) throw std::runtime_error("no id");
+            records.push_back(std::move(record));
+        } catch (const std::exception&) {
+            ++damaged;
+        }
+    }
+    return records;
 }
 
 }  // namespace
@@ -115,8 +145,9 @@ Engine::Task<void> VarnelLogEventReporter::LogEventInternal(std::string name,
     record.EventName = std::move(name);
     record.ParametersJson = detail::Dump(nlohmann::ordered_json(eventParameters));
     record.Id = Engine::Guid::NewGuid().ToString();
+    waitingBytes_ += VarnelEventStore::RecordBytes(record);
     waitingList_.push_back(std::move(record));
-    waitingListDirty_ = true;
+    ++unsaved_;
     return {};
 }
 
@@ -126,7 +157,7 @@ void VarnelLogEventReporter::OnInitialSuccessed(const std::string& accountId) {
     for (auto& record : waitingList_) {
         if (record.AccountId && !record.AccountId->empty()) continue;
         record.AccountId = accountId;
-        waitingListDirty_ = true;
+        rewrite_ = true;  // once per run: the stored lines still lack the account
     }
 }
 
@@ -134,41 +165,150 @@ void VarnelLogEventReporter::OnGetConfigurationSuccessed(const VarnelCoreConfig&
     if (!config.CountryCode.empty()) AddCommonEventParameter("countryCode", config.CountryCode);
 }
 
+VarnelEventStore::Limits& VarnelLogEventReporter::StoreLimits() {
+    static VarnelEventStore::Limits limits;
+    return limits;
+}
+
+VarnelEventStore& VarnelLogEventReporter::Store() {
+    if (!store_)
+        store_ = std::make_unique<VarnelEventStore>(
+            Engine::Application::persistentDataPath() / VarnelEventStore::kFileName, StoreLimits());
+    return *store_;
+}
+
+bool VarnelLogEventReporter::HasRecordsToSend() const {
+    return std::any_of(waitingList_.begin(), waitingList_.end(), [](const LogEventDto& record) {
+        return record.AccountId && !record.AccountId->empty();
+    });
+}
+
+Engine::Task<std::vector<LogEventDto>> VarnelLogEventReporter::TakeLegacyWaitingList() {
+    auto self = shared_from_this();
+    auto read = LocalStorage()->GetObjectJson(logEventWaitingListKey);
+    std::optional<std::string> text = co_await read;
+    if (!text || text->empty()) co_return std::vector<LogEventDto>{};
+    std::size_t damaged = 0;
+    auto records = ParseLegacy(*text, damaged);
+    if (damaged > 0)
+        Logger()->LogWarning("The stored event list of an older version had {0} unreadable part(s)",
+                             damaged);
+    Logger()->LogInformation("Moved {0} waiting event record(s) from the local storage to {1}",
+                             records.size(), Store().FilePath().filename().string());
+    co_return records;
+}
+
 Engine::Task<void> VarnelLogEventReporter::GetWaitingList() {
     auto self = shared_from_this();
-    auto read = LocalStorage()->Get<std::vector<LogEventDto>>(logEventWaitingListKey);
-    std::optional<std::vector<LogEventDto>> stored = co_await read;
-    if (!stored || stored->empty()) co_return;
+    auto loaded = Store().Load();
+    if (loaded.damagedLines > 0)
+        Logger()->LogWarning("Dropped {0} unreadable line(s) of {1}", loaded.damagedLines,
+                             Store().FilePath().filename().string());
+    auto legacyTask = TakeLegacyWaitingList();
+    std::vector<LogEventDto> legacy = co_await legacyTask;
+    const bool migrated = !legacy.empty();
+
+    // Older first: the other version's list, the file, then what was logged meanwhile.
     std::unordered_set<std::string> ids;
     std::vector<LogEventDto> merged;
-    for (auto& record : *stored)
-        if (ids.insert(record.Id).second) merged.push_back(std::move(record));
-    for (auto& record : waitingList_)
-        if (ids.insert(record.Id).second) merged.push_back(std::move(record));
+    std::size_t fresh = 0;
+    for (auto* part : {&legacy, &loaded.records, &waitingList_}) {
+        for (auto& record : *part) {
+            if (!ids.insert(record.Id).second) continue;
+            merged.push_back(std::move(record));
+            if (part == &waitingList_) ++fresh;
+        }
+    }
     waitingList_ = std::move(merged);
+    waitingBytes_ = 0;
+    for (const auto& record : waitingList_) waitingBytes_ += VarnelEventStore::RecordBytes(record);
+    unsaved_ = fresh;
+    if (migrated || loaded.damagedLines > 0 || loaded.droppedRecords > 0) rewrite_ = true;
+    if (loaded.droppedRecords > 0)
+        Logger()->LogWarning("The event waiting list is full: dropped the {0} oldest record(s)",
+                             loaded.droppedRecords);
+    FlushWaitingList();
+    // Removed only once the records are in the file: an end in between reads both again,
+    // and the ids keep every record once.
+    if (migrated && !rewrite_) {
+        auto storage = LocalStorage();
+        auto remove = storage->DeleteKey(logEventWaitingListKey);
+        co_await remove;
+        auto save = storage->Save();
+        co_await save;
+    }
 }
 
 Engine::Task<void> VarnelLogEventReporter::SaveWaitingList() {
-    auto self = shared_from_this();
-    waitingListDirty_ = false;
-    auto write =
-        LocalStorage()->SetObjectJson(logEventWaitingListKey, WaitingListJson(waitingList_));
-    co_await write;
+    rewrite_ = true;
+    FlushWaitingList();
+    return Engine::Task<void>::CompletedTask();
+}
+
+void VarnelLogEventReporter::TrimToLimits() {
+    const std::size_t dropped =
+        VarnelEventStore::Trim(waitingList_, waitingBytes_, Store().limits());
+    if (dropped == 0) return;
+    unsaved_ = std::min(unsaved_, waitingList_.size());
+    Logger()->LogWarning("The event waiting list is full: dropped the {0} oldest record(s)",
+                         dropped);
 }
 
 void VarnelLogEventReporter::FlushWaitingList() {
-    if (!waitingListDirty_) return;
-    SaveWaitingList().Forget();
+    if (unsaved_ == 0 && !rewrite_) return;
+    auto& store = Store();
+    TrimToLimits();
+    // Lines of dropped or sent records stay in the file until it is compacted: when it holds
+    // twice what the limits allow, it is rewritten.
+    const auto& limits = store.limits();
+    if (store.FileLines() + unsaved_ > 2 * limits.maxRecords ||
+        store.FileBytes() > 2 * limits.maxBytes)
+        rewrite_ = true;
+    try {
+        if (rewrite_) {
+            store.Rewrite(waitingList_);
+        } else {
+            const std::vector<LogEventDto> tail(
+                waitingList_.end() - static_cast<std::ptrdiff_t>(unsaved_), waitingList_.end());
+            store.Append(tail);
+        }
+        unsaved_ = 0;
+        rewrite_ = false;
+        writeFailing_ = false;
+    } catch (const std::exception& e) {
+        // Kept pending for the next tick; said once until a write succeeds again.
+        if (!writeFailing_)
+            Logger()->LogError("Store event waiting list error:{0}", std::string(e.what()));
+        writeFailing_ = true;
+    }
+}
+
+void VarnelLogEventReporter::FlushForExit() {
+    FlushWaitingList();
+    Store().Sync();
 }
 
 Engine::Task<void> VarnelLogEventReporter::ReportWaitingList() {
     auto self = shared_from_this();
-    if (waitingList_.empty()) co_return;
+    if (waitingList_.empty() || uploading_) co_return;
     Logger()->LogInformation("Retry log event.");
     std::vector<LogEventDto> batch;
-    for (const auto& record : waitingList_)
-        if (record.AccountId && !record.AccountId->empty()) batch.push_back(record);
+    std::size_t batchBytes = 0;
+    for (const auto& record : waitingList_) {
+        if (!record.AccountId || record.AccountId->empty()) continue;
+        const std::size_t bytes = VarnelEventStore::RecordBytes(record);
+        if (!batch.empty() &&
+            (batch.size() >= kMaxBatchRecords || batchBytes + bytes > kMaxBatchBytes))
+            break;
+        batch.push_back(record);
+        batchBytes += bytes;
+    }
     if (batch.empty()) co_return;
+    uploading_ = true;
+    struct Clear {
+        VarnelLogEventReporter* owner;
+        ~Clear() { owner->uploading_ = false; }
+    } clear{this};
     try {
         auto post =
             HttpUtility::Post<std::vector<std::string>>(LogEventUrl(), WaitingListJson(batch));
@@ -188,6 +328,10 @@ Engine::Task<void> VarnelLogEventReporter::ReportWaitingList() {
             if (!rejected.count(record.Id)) accepted.insert(record.Id);
         std::erase_if(waitingList_,
                       [&](const LogEventDto& record) { return accepted.count(record.Id) > 0; });
+        waitingBytes_ = 0;
+        for (const auto& record : waitingList_)
+            waitingBytes_ += VarnelEventStore::RecordBytes(record);
+        unsaved_ = std::min(unsaved_, waitingList_.size());
         auto save = SaveWaitingList();
         co_await save;
     } catch (const Engine::OperationCanceledException&) {

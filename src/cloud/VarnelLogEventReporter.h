@@ -6,11 +6,15 @@
 /// device has an account wait until OnInitialSuccessed gives them one. Failed uploads keep
 /// their records, which go again, with the same ids, with the next upload.
 ///
-/// The waiting list is stored through the local storage under "VarnelLogEventWaitingListKey"
-/// (the JSON array of the records) after every successful upload and, besides, whenever records
-/// were added or changed, at most once per tick of the tick object: so records logged since the
-/// last accepted upload survive an abrupt end and are sent by the next run. A stored list that
-/// cannot be read counts as empty. Main thread only.
+/// The waiting list lives in memory and in its own file in the data folder (VarnelEventStore,
+/// one record a line). What was added since the last write is appended once per tick of the
+/// tick object (FlushWaitingList), never rewriting the whole list; the file is compacted after
+/// an accepted upload, after records were dropped and when it has grown to twice the limits.
+/// The list holds at most the store's limits (records and bytes): beyond them the oldest
+/// records are dropped, with one warning naming how many. An upload sends at most
+/// kMaxBatchRecords records (kMaxBatchBytes of them), oldest first, so a long outage drains
+/// in bounded requests. A list stored under "VarnelLogEventWaitingListKey" by an older version
+/// is read once, moved into the file, and removed. Main thread only.
 
 #include <memory>
 #include <string>
@@ -19,6 +23,7 @@
 #include "analytics/EventReporterAbstract.h"
 #include "cloud/VarnelCoreConfig.h"
 #include "cloud/VarnelDtos.h"
+#include "cloud/VarnelEventStore.h"
 
 namespace Tessik::App::Cloud {
 
@@ -31,6 +36,9 @@ public:
     static constexpr const char* logEventWaitingListKey = "VarnelLogEventWaitingListKey";
     /// Upload interval, ms.
     static constexpr int kReportInterval = 15000;
+    /// The most records, and about the most bytes, one upload carries.
+    static constexpr std::size_t kMaxBatchRecords = 1000;
+    static constexpr std::size_t kMaxBatchBytes = 1024u * 1024u;
 
     /// A reporter for `client`, subscribed to its OnInitialSuccessed and
     /// OnGetConfigurationSuccessed. `eventNames` are kept, not used for filtering.
@@ -43,13 +51,27 @@ public:
     std::string BaseUrl() const;
     std::string LogEventUrl() const { return BaseUrl() + "logEvent/logEvent"; }
 
-    /// Loads the stored list; records already in memory are kept after the loaded ones.
+    /// Loads the stored list (and, once, the one an older version kept in the local storage);
+    /// records already in memory are kept after the loaded ones.
     Engine::Task<void> GetWaitingList();
+    /// Replaces the stored list with the one in memory.
     Engine::Task<void> SaveWaitingList();
     /// One upload (see above).
     Engine::Task<void> ReportWaitingList();
-    /// Stores the list if it changed since it was last stored.
+    /// Writes what changed since the last write: appends the new records, or compacts the file.
     void FlushWaitingList();
+    /// FlushWaitingList, then makes the file durable; for the exit path.
+    void FlushForExit();
+
+    /// An upload is waiting for its answer.
+    bool IsUploading() const { return uploading_; }
+    /// Some waiting record has an account id, so an upload would send something.
+    bool HasRecordsToSend() const;
+
+    /// The store, made on first use in the persistent data folder unless one was set.
+    VarnelEventStore& Store();
+    /// The limits of the store a reporter makes; for tests, which set small ones.
+    static VarnelEventStore::Limits& StoreLimits();
 
     const std::vector<LogEventDto>& WaitingList() const { return waitingList_; }
     const std::vector<std::string>& EventNames() const { return eventNames_; }
@@ -68,8 +90,21 @@ private:
 
     std::weak_ptr<Varnel> varnel_;
     std::vector<std::string> eventNames_;
+    /// Drops the oldest records beyond the limits, with one warning naming how many.
+    void TrimToLimits();
+    /// Reads the list an older version stored in the local storage; none when there is none.
+    Engine::Task<std::vector<LogEventDto>> TakeLegacyWaitingList();
+
     std::vector<LogEventDto> waitingList_;
-    bool waitingListDirty_ = false;
+    /// RecordBytes total of waitingList_.
+    std::size_t waitingBytes_ = 0;
+    /// The newest records not yet in the file.
+    std::size_t unsaved_ = 0;
+    /// The file no longer matches the list in memory: rewrite it at the next write.
+    bool rewrite_ = false;
+    bool writeFailing_ = false;
+    bool uploading_ = false;
+    std::unique_ptr<VarnelEventStore> store_;
     int initialSubscription_ = 0;
     int configurationSubscription_ = 0;
 };

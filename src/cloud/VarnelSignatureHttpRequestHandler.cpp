@@ -285,6 +285,13 @@ void VarnelSignatureHttpRequestHandler::PrepareRequest(Common::HttpRequest& requ
     const std::string idLine = "x-varnel-appid:" + FoldWhitespace(appId_) + "\n";
     if (const auto at = logged.find(idLine); at != std::string::npos)
         logged.replace(at, idLine.size(), "x-varnel-appid:***\n");
+    // The query carries it too (the configuration request's "appId=").
+    if (!appId_.empty()) {
+        const std::string encoded = UrlEncode(appId_, false);
+        for (auto at = logged.find(encoded); at != std::string::npos;
+             at = logged.find(encoded, at + 3))
+            logged.replace(at, encoded.size(), "***");
+    }
     Logger()->LogDebug("\ncanonicalizedRequest:{0}", logged);
 
     const std::string signature =

@@ -85,6 +85,8 @@ public:
 
     /// Flushes to disk where the store has one.
     virtual Engine::Task<void> Save() = 0;
+    /// Forgets `key`; a store without deletion keeps an empty text, which reads as nothing.
+    virtual Engine::Task<void> DeleteKey(const std::string& key) { return SetObjectJson(key, ""); }
 
     // The object primitives Set<T> and Get<T> are built on.
 

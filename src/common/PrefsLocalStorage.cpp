@@ -59,6 +59,11 @@ Engine::Task<void> PrefsLocalStorage::Save() {
     return {};
 }
 
+Engine::Task<void> PrefsLocalStorage::DeleteKey(const std::string& key) {
+    PlayerPrefs::DeleteKey(key);
+    return Engine::Task<void>::CompletedTask();
+}
+
 Engine::Task<void> PrefsLocalStorage::SetObjectJson(const std::string& key, std::string jsonText) {
     PlayerPrefs::SetString(key, jsonText);
     return {};

@@ -41,6 +41,7 @@ public:
     Engine::Task<std::string> GetString(const std::string& key,
                                         const std::string& defaultValue = "") override;
     Engine::Task<void> Save() override;
+    Engine::Task<void> DeleteKey(const std::string& key) override;
 
     Engine::Task<void> SetObjectJson(const std::string& key, std::string jsonText) override;
     Engine::Task<std::optional<std::string>> GetObjectJson(const std::string& key) override;

@@ -1,11 +1,13 @@
 #include "platform/FileUtil.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -105,6 +107,37 @@ void FileUtil::WriteFileAtomic(const fs::path& path, std::string_view bytes) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+int FileUtil::RemoveStaleTempFiles(const fs::path& path) {
+    const std::string prefix = path.filename().string() + ".tmp";
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        // Our own pattern only: digits (the writer's process id), '-', digits.
+        const std::string rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        const auto digits = [](std::string_view t) {
+            return !t.empty() && t.size() <= 19 &&
+                   t.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (dash == std::string::npos || !digits(std::string_view(rest).substr(0, dash)) ||
+            !digits(std::string_view(rest).substr(dash + 1)))
+            continue;
+        const long long pid = std::stoll(rest.substr(0, dash));
+        // Another process that still runs may be in the middle of its write.
+        if (pid != ::getpid() && pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+            (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            continue;
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) stale.push_back(it->path());
+    }
+    int removed = 0;
+    for (const auto& file : stale)
+        if (fs::remove(file, ec)) ++removed;
+    return removed;
 }
 
 std::optional<std::string> FileUtil::ReadFile(const fs::path& path) {

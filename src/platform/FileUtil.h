@@ -21,6 +21,10 @@ public:
     /// Writes a temporary file in the same folder, flushes it to disk and renames it over `path`,
     /// so readers see either the old content or the new, never a mix. Throws on failure.
     static void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+    /// Deletes the temporary files WriteFileAtomic left beside `path` when a process died
+    /// mid-write ("<name>.tmp<pid>-<n>"), except those of a process still running that is not
+    /// this one (it may be writing). Nothing else is touched. Returns how many went.
+    static int RemoveStaleTempFiles(const std::filesystem::path& path);
     /// The whole file, or nothing when it cannot be read (missing, a folder, an I/O error).
     static std::optional<std::string> ReadFile(const std::filesystem::path& path);
 };

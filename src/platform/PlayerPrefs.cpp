@@ -243,6 +243,7 @@ private:
         framePending_ = false;
         entries_.clear();
 
+        FileUtil::RemoveStaleTempFiles(path_);  // writes cut short by an earlier end
         std::error_code ec;
         auto status = fs::status(path_, ec);
         if (ec || !fs::exists(status)) return;  // first start

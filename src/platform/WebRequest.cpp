@@ -497,6 +497,10 @@ int WebRequest::ActiveRequestCount() {
     return engine ? engine->count() : 0;
 }
 
+void WebRequest::PumpNetwork() {
+    if (auto* engine = detail::WebTransferEngine::Existing()) engine->Tick();
+}
+
 bool WebRequest::WaitForNetwork(int maxMilliseconds) {
     auto* engine = detail::WebTransferEngine::Existing();
     return engine && engine->Wait(maxMilliseconds);

@@ -112,6 +112,10 @@ public:
     /// tools and tests that run frames back to back; never call it from inside a frame.
     /// Returns whether requests are in flight.
     static bool WaitForNetwork(int maxMilliseconds);
+    /// Advances the running Runtime's transfers once and completes the finished ones, as the
+    /// PreUpdate hook does each frame, so their awaiters resume here. For exit paths that wait
+    /// for a last answer outside the frame loop; never call it from inside PreUpdate.
+    static void PumpNetwork();
 
 private:
     friend class detail::WebTransferEngine;

@@ -74,7 +74,7 @@ TEST_P(CloudBadAnswerTest, EveryOperationSurvivesTheAnswer) {
     // app_start, first_open (and first_login) stay.
     const std::size_t waiting = loggedIn ? 3u : 2u;
     EXPECT_EQ(client->VarnelReporter()->WaitingList().size(), waiting) << "every record stays";
-    EXPECT_EQ(json::parse(Stored("VarnelLogEventWaitingListKey")).size(), waiting);
+    EXPECT_EQ(StoredEvents().size(), waiting);
 
     // Unbound, the device bind's answer is bad too: Init is retried.
     Restart();

@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/Varnel.h"
+#include "cloud/VarnelEventStore.h"
 #include "cloud/VarnelSettings.h"
 #include "common/TessikApplication.h"
 #include "platform/Application.h"
@@ -275,6 +276,17 @@ protected:
     /// The stored text under a preference key, as a new process would read it.
     static std::string Stored(const std::string& key) {
         return Engine::PlayerPrefs::GetString(key, "");
+    }
+
+    /// The waiting event records in their file, as a new process would read them.
+    std::vector<Tessik::App::Cloud::LogEventDto> StoredEvents() const {
+        return Tessik::App::Cloud::VarnelEventStore(dir_ /
+                                                    Tessik::App::Cloud::VarnelEventStore::kFileName)
+            .Load()
+            .records;
+    }
+    std::filesystem::path EventFile() const {
+        return dir_ / Tessik::App::Cloud::VarnelEventStore::kFileName;
     }
 
     /// Names of the events uploaded so far, in upload order.

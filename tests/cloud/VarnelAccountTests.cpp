@@ -145,5 +145,26 @@ TEST_F(VarnelAccountTest, SecretsNeverReachTheLog) {
     for (const auto& entry : log.Entries()) {
         EXPECT_EQ(entry.message.find(kAppKey), std::string::npos) << entry.message;
         EXPECT_EQ(entry.message.find("TESTKY"), std::string::npos) << entry.message;
+        // The app id is masked wherever the signed request is logged, its query included.
+        if (entry.message.find("canonicalizedRequest") != std::string::npos) {
+            EXPECT_EQ(entry.message.find(kAppId), std::string::npos) << entry.message;
+        }
     }
+    EXPECT_TRUE(log.Contains(Engine::LogType::Log, "appId=***"));
+}
+
+TEST_F(VarnelAccountTest, AFailedRequestLogsAnExcerptOfItsBodyNotAllOfIt) {
+    fake->On(kLogEvent, Raw(200, "{{{{ not an envelope"));
+    Init();
+    for (int i = 0; i < 300; ++i) Client()->LogEvent("filler_" + std::to_string(i)).Forget();
+    Advance(15.25);
+    ASSERT_GT(fake->Count(kLogEvent), 0);
+    ASSERT_GT(fake->Requests(kLogEvent)[0].body.size(), 100000u);
+    bool excerpt = false;
+    for (const auto& entry : log.Entries()) {
+        EXPECT_LT(entry.message.size(), 4096u) << entry.message.substr(0, 200);
+        excerpt |= entry.message.find("Log event error") != std::string::npos &&
+                   entry.message.find(" bytes)") != std::string::npos;
+    }
+    EXPECT_TRUE(excerpt);
 }

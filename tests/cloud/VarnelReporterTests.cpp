@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "CloudTestSupport.h"
 #include "analytics/StringMap.h"
 #include "cloud/VarnelLogEventReporter.h"
@@ -53,14 +55,14 @@ TEST_F(VarnelReporterTest, UploadsEveryFifteenSecondsAndKeepsOnlyRejectedRecords
     for (const char* name : {"e1", "e2", "e3"}) Log(name);
     EXPECT_NEAR(AdvanceUntil(kLogEvent, 1, 20), 15.0, 0.3);
     EXPECT_EQ(WaitingNames(), std::vector<std::string>{"e2"});
-    EXPECT_EQ(json::parse(Stored(VarnelLogEventReporter::logEventWaitingListKey)).size(), 1u);
+    EXPECT_EQ(StoredEvents().size(), 1u);
 
     EXPECT_NEAR(AdvanceUntil(kLogEvent, 2, 20), 15.0, 0.3);
     auto uploads = fake->Requests(kLogEvent);
     EXPECT_EQ(uploads[1].Json().size(), 1u);
     EXPECT_EQ(Ids(uploads[1]).at("e2"), Ids(uploads[0]).at("e2")) << "resent with the same id";
     EXPECT_TRUE(WaitingNames().empty());
-    EXPECT_EQ(Stored(VarnelLogEventReporter::logEventWaitingListKey), "[]");
+    EXPECT_TRUE(StoredEvents().empty());
 
     const json record = uploads[0].Json()[0];
     EXPECT_EQ(record["appId"], kAppId);
@@ -107,9 +109,9 @@ TEST_F(VarnelReporterTest, AnEventLoggedDuringAnUploadGoesWithTheNextOne) {
     Settle();
     EXPECT_FALSE(Has(fake->Requests(kLogEvent)[0], "during"));
     EXPECT_EQ(WaitingNames(), std::vector<std::string>{"during"});
-    const json stored = json::parse(Stored(VarnelLogEventReporter::logEventWaitingListKey));
+    const auto stored = StoredEvents();
     ASSERT_EQ(stored.size(), 1u) << "the stored list is the list in memory";
-    EXPECT_EQ(stored[0]["eventName"], "during");
+    EXPECT_EQ(stored[0].EventName, "during");
     EXPECT_GE(AdvanceUntil(kLogEvent, 2, 16), 0);
     EXPECT_TRUE(Has(fake->Requests(kLogEvent)[1], "during"));
 }
@@ -150,9 +152,8 @@ TEST_F(VarnelReporterTest, EventsNotYetAcceptedSurviveAnAbruptEndAndAreResentOnc
     std::map<std::string, std::string> logged = Ids(fake->Requests(kLogEvent)[0]);
     Restart();
 
-    const json stored = json::parse(Stored(VarnelLogEventReporter::logEventWaitingListKey));
     std::set<std::string> storedNames;
-    for (const auto& e : stored) storedNames.insert(e["eventName"]);
+    for (const auto& e : StoredEvents()) storedNames.insert(e.EventName);
     for (const char* name : {"m1", "m2", "m3", "m4"}) EXPECT_TRUE(storedNames.count(name)) << name;
 
     fake->Clear();
@@ -172,35 +173,167 @@ TEST_F(VarnelReporterTest, EventsNotYetAcceptedSurviveAnAbruptEndAndAreResentOnc
     }
     ASSERT_TRUE(resentIds.count("m4"));
     for (const auto& [id, count] : sent) EXPECT_EQ(count, 1) << id;
-    EXPECT_EQ(Stored(VarnelLogEventReporter::logEventWaitingListKey), "[]");
+    EXPECT_TRUE(StoredEvents().empty());
 }
 
-TEST_F(VarnelReporterTest, StoredWaitingListIsWrittenAtMostOncePerTick) {
+TEST_F(VarnelReporterTest, NewRecordsAreAppendedAtMostOncePerTickNeverRewritingTheList) {
     Init();
     Advance(0.25);  // the first tick's jobs are done; the next are 15 s away
-    const auto writes = Engine::PlayerPrefs::WriteCount();
+    const auto prefsWrites = Engine::PlayerPrefs::WriteCount();
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(EventFile().c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    const std::size_t storedBefore = StoredEvents().size();
     for (int i = 0; i < 20; ++i) Log("burst");
     Settle();
-    EXPECT_EQ(Engine::PlayerPrefs::WriteCount(), writes) << "nothing is written between ticks";
+    EXPECT_EQ(StoredEvents().size(), storedBefore) << "nothing is written between ticks";
     Advance(0.25);
-    EXPECT_EQ(Engine::PlayerPrefs::WriteCount(), writes + 1);
     int stored = 0;
-    for (const auto& e : json::parse(Stored(VarnelLogEventReporter::logEventWaitingListKey)))
-        stored += e["eventName"] == "burst";
+    for (const auto& e : StoredEvents()) stored += e.EventName == "burst";
     EXPECT_EQ(stored, 20);
+    EXPECT_EQ(inode(), before) << "appended to the file, not replaced";
+    EXPECT_EQ(Engine::PlayerPrefs::WriteCount(), prefsWrites) << "the preferences are left alone";
+    const auto size = std::filesystem::file_size(EventFile());
     Advance(0.25);
-    EXPECT_EQ(Engine::PlayerPrefs::WriteCount(), writes + 1)
-        << "an unchanged list is not rewritten";
+    EXPECT_EQ(std::filesystem::file_size(EventFile()), size) << "an unchanged list is not written";
 }
 
-TEST_F(VarnelReporterTest, AnUnreadableStoredListCountsAsEmpty) {
-    Engine::PlayerPrefs::SetString(VarnelLogEventReporter::logEventWaitingListKey, "[{\"id\":");
+TEST_F(VarnelReporterTest, AnOlderVersionsStoredListIsMovedIntoTheFileOnce) {
+    // As an older version left it: over the size the local storage reads today.
+    json legacy = json::array();
+    const std::string padding(1000, 'p');
+    for (int i = 0; i < 4500; ++i)
+        legacy.push_back({{"appId", kAppId},
+                          {"accountId", "acc-1"},
+                          {"eventName", "old" + std::to_string(i)},
+                          {"parametersJson", "{\"pad\":\"" + padding + "\"}"},
+                          {"eventTime", 1},
+                          {"localTime", 2},
+                          {"id", "legacy-" + std::to_string(i)}});
+    legacy.push_back({{"id", 5}});  // not a record
+    ASSERT_GT(legacy.dump().size(), 4u * 1024u * 1024u);
+    Engine::PlayerPrefs::SetString(VarnelLogEventReporter::logEventWaitingListKey, legacy.dump());
+    Engine::PlayerPrefs::Save();
     Init();
-    Advance(15.25);
-    EXPECT_TRUE(log.Contains(Engine::LogType::Error,
-                             "Local storage error, key:VarnelLogEventWaitingListKey"));
-    EXPECT_GT(fake->Count(kLogEvent), 0);
+    EXPECT_FALSE(Engine::PlayerPrefs::HasKey(VarnelLogEventReporter::logEventWaitingListKey));
+    EXPECT_TRUE(log.Contains(Engine::LogType::Warning, "had 1 unreadable part(s)"));
+    std::size_t old = 0;
+    for (const auto& e : StoredEvents()) old += e.Id.rfind("legacy-", 0) == 0;
+    for (const auto& upload : fake->Requests(kLogEvent)) old += upload.Json().size();
+    EXPECT_EQ(old, 4500u) << "in the file, or already uploaded";
+
+    // The next start finds only the file; every record goes up once.
+    Restart();
+    Init();
+    Advance(100, 1);
+    std::map<std::string, int> sent;
+    for (const auto& upload : fake->Requests(kLogEvent))
+        for (const auto& e : upload.Json()) ++sent[e["id"]];
+    for (int i = 0; i < 4500; ++i) EXPECT_EQ(sent["legacy-" + std::to_string(i)], 1) << i;
+    for (const auto& upload : fake->Requests(kLogEvent))
+        EXPECT_LE(upload.Json().size(), VarnelLogEventReporter::kMaxBatchRecords);
+    EXPECT_TRUE(StoredEvents().empty());
+}
+
+TEST_F(VarnelReporterTest, ADamagedLineIsDroppedAloneAndTheFileMended) {
+    fake->On(kLogEvent, Raw(503, ""));
+    Init();
+    for (const char* name : {"a", "b", "c"}) Log(name);
+    Advance(0.25);
+    Restart();
+    // A write cut short in the middle of a line, and a line of noise before it.
+    std::string text = *Engine::FileUtil::ReadFile(EventFile());
+    const auto lastLine = text.rfind('\n', text.size() - 2);
+    text = text.substr(0, lastLine + 1) + "noise\n" + text.substr(lastLine + 1, 40);
+    Engine::FileUtil::WriteFile(EventFile(), text);
+
+    Init();
+    EXPECT_TRUE(log.Contains(Engine::LogType::Warning, "Dropped 2 unreadable line(s)"));
+    std::set<std::string> names;
+    for (const auto& e : StoredEvents()) names.insert(e.EventName);
+    EXPECT_TRUE(names.count("a") && names.count("b"));
+    EXPECT_FALSE(names.count("c")) << "the torn record";
+    Log("d");
+    Advance(0.25);
+    names.clear();
+    for (const auto& e : StoredEvents()) names.insert(e.EventName);
+    EXPECT_TRUE(names.count("d")) << "a record appended after the mend reads whole";
+    const std::string mended = *Engine::FileUtil::ReadFile(EventFile());
+    EXPECT_EQ(mended.find("noise"), std::string::npos);
+}
+
+TEST_F(VarnelReporterTest, AListOverTheCapDropsOnlyTheOldestAndTheRestArriveOnce) {
+    auto& limits = VarnelLogEventReporter::StoreLimits();
+    const auto saved = limits;
+    limits.maxRecords = 30;
+    fake->On(kLogEvent, Raw(503, ""));
+    Init();
+    const std::size_t early = Client()->VarnelReporter()->WaitingList().size();
+    for (int i = 0; i < 40; ++i) Log("n" + std::to_string(i));
+    Advance(0.25);
+    const std::size_t dropped = early + 40 - 30;
+    EXPECT_TRUE(log.Contains(Engine::LogType::Warning,
+                             "dropped the " + std::to_string(dropped) + " oldest record(s)"));
+    EXPECT_EQ(Client()->VarnelReporter()->WaitingList().size(), 30u);
+    EXPECT_EQ(StoredEvents().size(), 30u);
+    EXPECT_EQ(StoredEvents().front().EventName, "n" + std::to_string(dropped - early));
+
+    fake->On(kLogEvent, Answer(json::array()));
+    Advance(16, 1);
+    std::map<std::string, int> sent;
+    for (const auto& upload : fake->Requests(kLogEvent))
+        for (const auto& e : upload.Json()) ++sent[e["eventName"]];
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        const bool kept = i >= static_cast<int>(dropped - early);
+        EXPECT_EQ(sent[name], kept ? 1 : 0) << name;
+    }
+    limits = saved;
+}
+
+TEST_F(VarnelReporterTest, AClientEndedNormallyHasSentOrStoredEveryEvent) {
+    Init();
+    Advance(0.25);
+    for (const char* name : {"round_end", "level_3"}) Log(name);
+    Varnel::FinishForExit(Varnel::kExitUploadBudget);
+    auto names = UploadedNames();
+    for (const char* name : {"round_end", "level_3"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_TRUE(StoredEvents().empty());
     EXPECT_TRUE(WaitingNames().empty());
+
+    // With the backend failing, the last upload fails and everything stays stored.
+    fake->On(kLogEvent, Raw(503, ""));
+    Log("last");
+    Varnel::FinishForExit(Varnel::kExitUploadBudget);
+    Restart();
+    ASSERT_EQ(StoredEvents().size(), 1u);
+    EXPECT_EQ(StoredEvents()[0].EventName, "last");
+}
+
+TEST_F(VarnelReporterTest, AfterALongOutageTheClockIsTakenFromARefusalWithoutARestart) {
+    Init();
+    Advance(0.25);
+    // Ten minutes without an answer: the client's clock runs on alone.
+    for (const char* path : {kConfig, kLogin, kUserInfo, kLogEvent}) fake->On(path, Raw(503, ""));
+    Advance(600, 5);
+    // Back, with the backend's clock still where it was, refusing what is out of its window.
+    fake->Clear();
+    fake->On(kLogEvent, [](const Request& r) {
+        const std::int64_t stamp = std::stoll(r.headers.at("X-Varnel-Timestamp"));
+        if (std::llabs(stamp - kServerTime) > 5 * 60 * 1000)
+            return Reply{401, Envelope(nullptr, 401, false, "Stale timestamp")};
+        return Reply{200, Envelope(json::array())};
+    });
+    Log("after");
+    EXPECT_GE(AdvanceUntil(kLogEvent, 2, 16), 0);
+    EXPECT_EQ(fake->Count(kLogEvent), 2) << "refused once, then sent again at once";
+    EXPECT_TRUE(WaitingNames().empty());
+    EXPECT_TRUE(log.Contains(Engine::LogType::Warning, "the server's time is taken"));
+    Advance(16, 1);
+    EXPECT_EQ(fake->Count(kLogEvent), 2) << "nothing more was refused";
 }
 
 TEST_F(VarnelReporterTest, TheConfigurationShapesTheEvents) {

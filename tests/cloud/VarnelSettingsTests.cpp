@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cloud/VarnelSettings.h"
+#include "platform/FileUtil.h"
+#include "platform/Application.h"
 #include "platform/Debug.h"
 #include "support/TestSupport.h"
 
@@ -45,6 +47,30 @@ TEST_F(VarnelSettingsTest, TheShippedRecordPointsAtTheLocalBackend) {
         }
     }
     EXPECT_TRUE(VarnelSettings::IsValidKeyPrefix(s.KeyPrefix));
+}
+
+TEST_F(VarnelSettingsTest, TheDocumentedDevelopmentValuesAreTheShippedOnes) {
+    // The shipped record is the one source; the pages that tell how to start the local backend
+    // repeat its values and must not drift from it.
+    const auto s = VarnelSettings::FromRecord();
+    const auto root = Engine::Application::assetsPath().parent_path();
+    for (const char* page : {"README.md", "docs/CLOUD-DEV.md"}) {
+        const auto text = Engine::FileUtil::ReadFile(root / page);
+        ASSERT_TRUE(text) << page;
+        int found = 0;
+        for (const auto& [variable, value] :
+             {std::pair{std::string("BVB_CLOUD_APP_KEY="), s.AppKey},
+              std::pair{std::string("BVB_CLOUD_KEY_PREFIX="), s.KeyPrefix}}) {
+            for (auto at = text->find("export " + variable); at != std::string::npos;
+                 at = text->find("export " + variable, at + 1)) {
+                const auto start = at + 7 + variable.size();
+                const auto end = text->find_first_of(" \n", start);
+                EXPECT_EQ(text->substr(start, end - start), value) << page << ": " << variable;
+                ++found;
+            }
+        }
+        EXPECT_GE(found, 2) << page;
+    }
 }
 
 TEST_F(VarnelSettingsTest, BadRecordMembersAreLoggedWithoutSecretsAndLeftUnset) {

@@ -72,6 +72,8 @@ TEST_F(BackendTest, SignedRequestsPassAndEveryOtherIsRefusedWith401) {
         EXPECT_EQ(answer.json.value("message", ""), c.message) << c.what;
         EXPECT_EQ(answer.json.value("code", 0), 401) << c.what;
         EXPECT_FALSE(answer.json.value("isSuccessful", true)) << c.what;
+        EXPECT_EQ(answer.json.value("timestamp", std::int64_t{0}), now.load())
+            << c.what << ": a refusal carries the backend's time";
     }
 
     // A request signed with another key.

@@ -60,6 +60,34 @@ TEST_F(GlobalCfgTest, MissingKeyAnswersZeroAndIsReportedOncePerKey) {
     EXPECT_EQ(log.Count(LogType::Error, "\"cash_reward_multiple\""), 1);
 }
 
+TEST_F(GlobalCfgTest, TuningValuesThatMakeALevelUnfinishableRefuseTheTable) {
+    const struct {
+        const char* row;
+        const char* key;
+    } cases[] = {
+        {R"({"_id": "level_column", "_intValue": 0})", "\"level_column\" is 0"},
+        {R"({"_id": "fire_count", "_intValue": 0})", "\"fire_count\" is 0"},
+        {R"({"_id": "fire_count", "_intValue": -5})", "\"fire_count\" is -5"},
+        {R"({"_id": "fire_count", "_intValue": 100000})", "\"fire_count\" is 100000"},
+        {R"({"_id": "ball_speed", "_floatValue": 0})", "\"ball_speed\" is 0"},
+        {R"({"_id": "fire_time_space", "_floatValue": -1})", "\"fire_time_space\" is -1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        WriteTable("GlobalCfg", std::string(R"({"_id": "level_row", "_intValue": 10},)") + c.row);
+        Start();
+        LogCapture log;
+        EXPECT_EQ(Orrin::GetCfg<GlobalCfg>(), nullptr);
+        EXPECT_TRUE(log.Contains(LogType::Error, "Cfg GlobalCfg failed to load"));
+        EXPECT_TRUE(log.Contains(LogType::Error, c.key));
+        Orrin::Reset();
+        OFramework::Cfg::RegisterConfigManagers();
+    }
+    WriteTable("GlobalCfg", kGlobalRows);
+    Start();
+    EXPECT_NE(Orrin::GetCfg<GlobalCfg>(), nullptr) << "values in range load";
+}
+
 TEST_F(GlobalCfgTest, InstanceIsTheCachedTableAndIsFetchedAgainAfterClearAll) {
     WriteTable("GlobalCfg", R"({"_id": "fire_count", "_intValue": 20})");
     Start();

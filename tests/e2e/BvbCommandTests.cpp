@@ -98,6 +98,8 @@ TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
         withDir.insert(withDir.end(), {"--data-dir", Dir("bad")});
         EXPECT_EQ(RunBvb(withDir).status, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     }
+    // An empty folder would silently mean the default one.
+    EXPECT_EQ(RunBvb({"sim", "--data-dir", ""}).status, 2);
 }
 
 TEST_F(BvbCommandTest, AnUnusableLayoutFileStopsBeforePlay) {

@@ -2,6 +2,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include "framework/GameSystem/GameManager.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Debug.h"
 #include "platform/Runtime.h"
 #include "play/BVB/BVBSystem.h"
 
@@ -51,7 +56,9 @@ protected:
         WriteAsset("Orrin/Settings/OrrinSettings",
                    R"({"otherManagers": ["OFramework.Event.EventManager", "Marrowby.GameManager",
                        "OFramework.Cfg.CfgManager"], "resManager": "OFramework.Res.AAResManager"})");
-        WriteTable("GlobalCfg", R"({"_id": "max_treasure_level", "_intValue": 3})");
+        WriteTable("GlobalCfg", R"({"_id": "max_treasure_level", "_intValue": 3},
+                                   {"_id": "level_row", "_intValue": 9},
+                                   {"_id": "level_column", "_intValue": 7})");
         WriteTable("TreasureCfg", R"({"_id": 1, "_day": 1, "_hP": [5, 6, 7]},
                                      {"_id": 2, "_day": 2, "_hP": [50, 60, 70]})");
         data_ = UsePlainSaves();
@@ -81,6 +88,7 @@ protected:
     std::shared_ptr<Engine::ManualClock> clock_ = std::make_shared<Engine::ManualClock>();
     std::unique_ptr<Engine::Runtime> runtime_ = std::make_unique<Engine::Runtime>(clock_);
     std::filesystem::path data_;
+    Engine::LogCapture log;
 };
 
 TEST_F(BVBSystemTest, TheLevelInPlayIsSavedInFieldOrderAndRestored) {
@@ -107,12 +115,59 @@ TEST_F(BVBSystemTest, TheLevelInPlayIsSavedInFieldOrderAndRestored) {
     EXPECT_EQ(again.SpecialLevel(), 2);
 }
 
-TEST_F(BVBSystemTest, ADamagedLevelRecordRestoresNothing) {
-    std::filesystem::create_directories(data_ / "GameSaveData");
-    std::ofstream(data_ / "GameSaveData" / "GameLevelData")
-        << R"({"currentLevel":{"level":[{"positions":"oops"}]}})";
-    auto& bvb = StartSystem();
-    EXPECT_EQ(bvb.CurrentLevel(), nullptr);
+TEST_F(BVBSystemTest, ADamagedLevelRecordRestoresNothingAndIsKeptAside) {
+    // Each is checked like a layout file: the level is then built from the table.
+    const struct {
+        const char* what;
+        const char* record;
+        const char* reason;
+    } cases[] = {
+        {"unreadable", R"({"currentLevel":{"level":[{"positions":"oops"}]}})", "positions"},
+        {"not an object", R"({"currentLevel":[1,2]})", "not a JSON object"},
+        {"a brick far outside the grid",
+         R"({"currentLevel":{"level":[{"positions":[{"x":100,"y":100}]}],
+             "blocks":[{"positions":[{"x":99,"y":99}],"hp":3,"maxHp":3}]}})",
+         "puts a block at (100, 100), outside the 7 x 9 grid"},
+        {"a live brick at negative cells",
+         R"({"currentLevel":{"level":[{"positions":[{"x":1,"y":1}]}],
+             "blocks":[{"positions":[{"x":-3,"y":-7}],"hp":3,"maxHp":3}]}})",
+         "puts a block at (-3, -7)"},
+        {"a block without cells", R"({"currentLevel":{"level":[{"positions":[]}],"blocks":[]}})",
+         "without cells"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data_ / "GameSaveData");
+        std::filesystem::create_directories(data_ / "GameSaveData");
+        std::ofstream(data_ / "GameSaveData" / "GameLevelData") << c.record;
+        log.Clear();
+        auto& bvb = StartSystem();
+        EXPECT_EQ(bvb.CurrentLevel(), nullptr);
+        EXPECT_TRUE(log.Contains(Engine::LogType::Warning, "field \"currentLevel\""));
+        EXPECT_TRUE(log.Contains(Engine::LogType::Warning, c.reason));
+        EXPECT_TRUE(std::filesystem::exists(data_ / "GameSaveData" / "GameLevelData.corrupt"));
+        Stop();
+    }
+}
+
+TEST_F(BVBSystemTest, StaleTempFilesOfInterruptedWritesAreRemovedAtLoad) {
+    const auto dir = data_ / "GameSaveData";
+    std::filesystem::create_directories(dir);
+    // A process that died mid-write (no process has the id 0x7ffffff0), one still running
+    // (this one's parent), and names that are not ours.
+    const std::vector<std::string> stale = {"GameLevelData.tmp2147483632-0",
+                                            "GameLevelData.tmp2147483632-17"};
+    const std::vector<std::string> kept = {"GameLevelData.tmp" + std::to_string(::getppid()) + "-3",
+                                           "GameLevelData.tmpx-1",
+                                           "GameLevelData.tmp12",
+                                           "GameLevelData.corrupt",
+                                           "OtherData.tmp2147483632-0",
+                                           "GameLevelData.tmp2147483632-1.bak"};
+    for (const auto& name : stale) std::ofstream(dir / name) << "{";
+    for (const auto& name : kept) std::ofstream(dir / name) << "{";
+    StartSystem();
+    for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 }
 
 TEST_F(BVBSystemTest, TheTreasureCountersResetOnANewDay) {

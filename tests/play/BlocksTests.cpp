@@ -37,6 +37,9 @@ TEST(BrickPictureTest, TheStageIsTheShareOfTheLevelsHighestHitPointsInFifths) {
         {BrickType::NormalBlock, BrickShape::TriangleLeftBottom, 7, 20, "1_5_2"},
         {BrickType::CashBlock, BrickShape::TriangleLeftTop, 3, 10, "2_2"},  // any health
         {BrickType::CoinClock, BrickShape::Square, 10, 10, "3_1"},
+        // Hit points above the level's highest (a damaged save) are drawn at full health.
+        {BrickType::NormalBlock, BrickShape::Square, 2147483647, 1, "1_1_4"},
+        {BrickType::NormalBlock, BrickShape::Square, 2147483647, 30, "1_1_4"},
     };
     for (const auto& c : cases) {
         BlockData d;

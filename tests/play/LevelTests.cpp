@@ -7,6 +7,7 @@
 #include "config/CfgTestSupport.h"
 #include "config/Tables/GameLevelCfg.h"
 #include "config/Tables/GlobalCfg.h"
+#include "platform/Debug.h"
 #include "platform/Random.h"
 #include "play/Level/GameLevel.h"
 
@@ -29,6 +30,18 @@ constexpr const char* kLayout =
     R"({"level":[{"positions":[{"x":1,"y":1}],"blockType":0,"brickShape":1,"maxHp":30},\n)"
     R"({"positions":[{"x":2,"y":1}],"blockType":1,"triggerType":4},)"
     R"({"positions":[{"x":3,"y":2},{"x":4,"y":2}],"blockType":0,"brickShape":3,"maxHp":12}]})";
+
+TEST_F(LevelTest, ALevelTableWithABrickOutsideTheGridIsRefusedAtLoad) {
+    GameLevel::CheckLevelTableAtLoad();
+    WriteTable("GameLevelCfg", R"({"_id": 1, "_level": "{\"level\":[]}"},
+        {"_id": 2, "_level": "{\"level\":[{\"positions\":[{\"x\":8,\"y\":1}]}]}"})");
+    Grid(7, 10);
+    Engine::LogCapture log;
+    EXPECT_EQ(OFramework::Orrin::GetCfg<Game::Cfg::GameLevelCfg>(), nullptr);
+    EXPECT_TRUE(log.Contains(Engine::LogType::Error,
+                             "level 2: puts a block at (8, 1), outside the 7 x 10 grid"));
+    Game::Cfg::GameLevelCfg::SetLayoutCheck(nullptr);
+}
 
 TEST_F(LevelTest, APreparedLevelCountsFromZeroAndKeepsItsLayout) {
     Grid(7, 10);

@@ -1,5 +1,6 @@
 #include <any>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "framework/Orrin.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Debug.h"
 #include "platform/Runtime.h"
 #include "progression/GameSystem/GameSystem.h"
 
 namespace {
 
 using Game::GameSystem;
+using Game::GameSystemData;
 using Game::Reward;
 
 class GameSystemTest : public CfgTests::CfgTest {
@@ -66,6 +69,7 @@ protected:
     std::shared_ptr<Engine::ManualClock> clock_ = std::make_shared<Engine::ManualClock>();
     std::unique_ptr<Engine::Runtime> runtime_;
     std::filesystem::path data_;
+    Engine::LogCapture log;
 };
 
 TEST_F(GameSystemTest, AFreshStartOwnsTheInitialCountsInIdOrder) {
@@ -131,6 +135,34 @@ TEST_F(GameSystemTest, ItemAmountsReachTheDiskThroughThePeriodicSave) {
     auto saved = OFramework::Orrin::LoadData<Game::GameSystemData>();
     ASSERT_NE(saved->itemBag.Find(3001), nullptr);
     EXPECT_EQ(saved->itemBag.Find(3001)->count, 42);
+}
+
+TEST_F(GameSystemTest, ASavedPlayerLevelOutOfRangeIsClampedAndTheSaveKeptAside) {
+    const struct {
+        long long saved;
+        int level;
+    } cases[] = {{2147483647, GameSystemData::kMaxLevel}, {0, 1}, {-5, 1}, {7, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        std::filesystem::remove_all(data_ / "GameSaveData");
+        std::filesystem::create_directories(data_ / "GameSaveData");
+        std::ofstream(data_ / "GameSaveData" / "GameSystemData")
+            << R"({"level":)" << c.saved << "}";
+        log.Clear();
+        auto& gs = StartSystem();
+        EXPECT_EQ(gs.Level(), c.level);
+        const bool damaged = c.saved != c.level;
+        EXPECT_EQ(log.Contains(Engine::LogType::Warning, "field \"level\""), damaged);
+        EXPECT_EQ(std::filesystem::exists(data_ / "GameSaveData" / "GameSystemData.corrupt"),
+                  damaged);
+        // A level-up at the top stays there instead of overflowing.
+        gs.SetLevel(gs.Level() + (gs.Level() == GameSystemData::kMaxLevel ? 0 : 1));
+        gs.SetLevel(GameSystemData::kMaxLevel + 1);
+        EXPECT_EQ(gs.Level(), GameSystemData::kMaxLevel);
+        gs.SetLevel(-3);
+        EXPECT_EQ(gs.Level(), 1);
+        Marrowby::GameManager::Instance()->UnInitializeSystems();
+    }
 }
 
 TEST_F(GameSystemTest, AFreshInstallIsOrganic) {

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 
 #include "clouddev/GameServerRoutes.h"
+#include "cloud/VarnelHttpClient.h"
+#include "common/LocalStorage.h"
 #include "platform/Crypto.h"
 
 namespace CloudDev {
@@ -25,6 +28,44 @@ public:
 };
 
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+/// The client's own limit on the nesting of the JSON it reads.
+constexpr int kMaxDepth = Tessik::App::Cloud::VarnelHttpClient::kMaxAnswerDepth;
+/// The fault switch's body is one word.
+constexpr std::size_t kMaxAdminBody = 1024;
+
+bool IsChunked(const httplib::Request& request) {
+    std::string encoding = request.get_header_value("Transfer-Encoding");
+    std::transform(encoding.begin(), encoding.end(), encoding.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return encoding.find("chunked") != std::string::npos;
+}
+
+/// Reads the body through `reader`, at most `cap` bytes; false when it holds more (nothing
+/// past the cap is read) or could not be read.
+bool ReadBody(const httplib::ContentReader& reader, std::size_t cap, std::string& body,
+              bool& tooLarge) {
+    tooLarge = false;
+    return reader([&](const char* data, std::size_t length) {
+        if (length > cap - body.size()) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
+}
+
+json ParseJson(std::string_view text, const char* what) {
+    // Nesting is checked before parsing: deep arrays cost memory out of all proportion.
+    if (Tessik::Common::detail::JsonNestingDepth(text, kMaxDepth) > kMaxDepth)
+        throw BadRequest(std::string(what) + " nests deeper than " + std::to_string(kMaxDepth) +
+                         " levels");
+    try {
+        return json::parse(text);
+    } catch (const json::exception&) {
+        throw BadRequest(std::string(what) + " is not JSON");
+    }
+}
 
 const json& DefaultConfig() {
     static const json config = {{"id", 1},
@@ -69,11 +110,7 @@ json ReadConfigFile(const std::string& path) {
 }
 
 json ParseBody(const httplib::Request& request) {
-    try {
-        return json::parse(request.body);
-    } catch (const json::exception&) {
-        throw BadRequest("The body is not JSON");
-    }
+    return ParseJson(request.body, "The body");
 }
 
 const json& RequireObject(const json& body) {
@@ -214,9 +251,52 @@ Server::Server(ServerSettings settings)
         Admin(request, response);
     };
     http_.Get("/_admin/fault", admin);
-    http_.Post("/_admin/fault", admin);
+    http_.Post("/_admin/fault", [this](const httplib::Request& request, httplib::Response& response,
+                                       const httplib::ContentReader& reader) {
+        std::string body;
+        bool tooLarge = false;
+        if (!ReadBody(reader, kMaxAdminBody, body, tooLarge)) {
+            response.status = tooLarge ? 413 : 400;
+            response.set_content(tooLarge ? "Too large\n" : "Unreadable body\n", "text/plain");
+            return;
+        }
+        httplib::Request read = request;
+        read.body = std::move(body);
+        Admin(read, response);
+    });
     GameServerRoutes::Register(http_,
                                {settings_.gameServerSalt, 300, settings_.clock, settings_.log});
+    http_.set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            return PreRoute(request, response);
+        });
+    // The library's own refusals (a declared length over the limit, a request it cannot read)
+    // get the envelope too, with the backend's time; unknown paths keep their plain 404.
+    http_.set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request&, httplib::Response& response) {
+            if (!response.body.empty() || response.status == 404)
+                return httplib::Server::HandlerResponse::Unhandled;
+            Envelope(
+                response, Now(), response.status,
+                response.status == 413 ? "The body is too large" : "The request is not usable");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+}
+
+httplib::Server::HandlerResponse Server::PreRoute(const httplib::Request& request,
+                                                  httplib::Response& response) {
+    if (!IsChunked(request)) return httplib::Server::HandlerResponse::Unhandled;
+    // Only the POST handlers read a body piece by piece, within the limit; anywhere else the
+    // library would read a chunked body whole.
+    static const std::vector<std::string> readers = {"/thirdPartyUser/bind", "/account/appLogin",
+                                                     "/application/userInfo", "/logEvent/logEvent",
+                                                     "/_admin/fault"};
+    if (request.method == "POST" &&
+        std::find(readers.begin(), readers.end(), request.path) != readers.end())
+        return httplib::Server::HandlerResponse::Unhandled;
+    Envelope(response, Now(), 400, "This request takes no chunked body");
+    Log(request, 400, "chunked body refused");
+    return httplib::Server::HandlerResponse::Handled;
 }
 
 Server::~Server() {
@@ -224,13 +304,62 @@ Server::~Server() {
 }
 
 void Server::Route(const char* method, const char* path, Endpoint endpoint) {
-    auto handler = [this, endpoint](const httplib::Request& request, httplib::Response& response) {
-        Serve(request, response, endpoint);
-    };
-    if (std::string_view(method) == "GET")
-        http_.Get(path, handler);
-    else
-        http_.Post(path, handler);
+    if (std::string_view(method) == "GET") {
+        http_.Get(path,
+                  [this, endpoint](const httplib::Request& request, httplib::Response& response) {
+                      Serve(request, response, endpoint, Now());
+                  });
+        return;
+    }
+    http_.Post(path, [this, endpoint](const httplib::Request& request, httplib::Response& response,
+                                      const httplib::ContentReader& reader) {
+        ServeReading(request, response, reader, endpoint);
+    });
+}
+
+void Server::Envelope(httplib::Response& response, std::int64_t now, int status,
+                      const std::string& message, const json& data) {
+    const json body = {{"code", status},
+                       {"isSuccessful", status == 200},
+                       {"message", message},
+                       {"timestamp", now},
+                       {"data", data}};
+    response.status = status;
+    response.set_content(Dump(body), "application/json");
+}
+
+void Server::ServeReading(const httplib::Request& request, httplib::Response& response,
+                          const httplib::ContentReader& reader, Endpoint endpoint) {
+    const std::int64_t now = Now();
+    // Nothing unsigned or stale gets its body read.
+    if (auto refused = verifier_.CheckHeaders(request, now); !refused.empty()) {
+        Envelope(response, now, 401, refused);
+        Log(request, 401, refused);
+        return;
+    }
+    const std::string tooLargeText =
+        "The body is larger than " + std::to_string(kMaxBody) + " bytes";
+    if (request.has_header("Content-Length")) {
+        const std::string text = request.get_header_value("Content-Length");
+        std::uint64_t declared = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), declared);
+        if (ec != std::errc() || ptr != text.data() + text.size() || declared > kMaxBody) {
+            Envelope(response, now, 413, tooLargeText);
+            Log(request, 413, "body too large");
+            return;
+        }
+    }
+    std::string body;
+    bool tooLarge = false;
+    if (!ReadBody(reader, kMaxBody, body, tooLarge)) {
+        Envelope(response, now, tooLarge ? 413 : 400,
+                 tooLarge ? tooLargeText : "The body could not be read");
+        Log(request, tooLarge ? 413 : 400, tooLarge ? "body too large" : "body unreadable");
+        return;
+    }
+    httplib::Request read = request;
+    read.body = std::move(body);
+    Serve(read, response, endpoint, now);
 }
 
 bool Server::Bind() {
@@ -298,18 +427,10 @@ void Server::WaitSlow() {
                        [this] { return stopping_; });
 }
 
-void Server::Serve(const httplib::Request& request, httplib::Response& response,
-                   Endpoint endpoint) {
-    const std::int64_t now = Now();
+void Server::Serve(const httplib::Request& request, httplib::Response& response, Endpoint endpoint,
+                   std::int64_t now) {
     const auto envelope = [&](const Reply& reply) {
-        const bool ok = reply.status == 200;
-        const json body = {{"code", reply.status},
-                           {"isSuccessful", ok},
-                           {"message", reply.message},
-                           {"timestamp", now},
-                           {"data", reply.data}};
-        response.status = reply.status;
-        response.set_content(Dump(body), "application/json");
+        Envelope(response, now, reply.status, reply.message, reply.data);
     };
 
     std::string refused;
@@ -430,11 +551,7 @@ Server::Reply Server::Config(const httplib::Request& request, std::int64_t now) 
     // The groups the client already has stay as they are; it is assigned the rest.
     json held = json::array();
     if (request.has_param("abGroups")) {
-        try {
-            held = json::parse(request.get_param_value("abGroups"));
-        } catch (const json::exception&) {
-            throw BadRequest("\"abGroups\" is not JSON");
-        }
+        held = ParseJson(request.get_param_value("abGroups"), "\"abGroups\"");
         if (!held.is_array()) throw BadRequest("\"abGroups\" is not a list");
         for (const auto& group : held)
             if (!group.is_object() || !group.contains("name") || !group["name"].is_string())

@@ -96,7 +96,18 @@ private:
     using Endpoint = Reply (Server::*)(const httplib::Request&, std::int64_t now);
 
     void Route(const char* method, const char* path, Endpoint endpoint);
-    void Serve(const httplib::Request& request, httplib::Response& response, Endpoint endpoint);
+    void Serve(const httplib::Request& request, httplib::Response& response, Endpoint endpoint,
+               std::int64_t now);
+    /// A POST: the signature headers are checked first, then the body is read, at most
+    /// kMaxBody bytes of it whatever its encoding (413 before reading further), then Serve.
+    void ServeReading(const httplib::Request& request, httplib::Response& response,
+                      const httplib::ContentReader& reader, Endpoint endpoint);
+    /// Refuses, before anything of it is read, a chunked body sent where none is taken.
+    httplib::Server::HandlerResponse PreRoute(const httplib::Request& request,
+                                              httplib::Response& response);
+    /// Answers `reply` in the envelope, with the backend's time.
+    static void Envelope(httplib::Response& response, std::int64_t now, int status,
+                         const std::string& message, const nlohmann::json& data = nullptr);
     void Admin(const httplib::Request& request, httplib::Response& response);
     std::int64_t Now() const;
     void Log(const httplib::Request& request, int status, const std::string& note) const;

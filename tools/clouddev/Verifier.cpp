@@ -61,22 +61,33 @@ Verifier::Verifier(std::string keyPrefix, std::string appKey) {
     key_ = keyPrefix + appKey;
 }
 
-std::string Verifier::Check(const httplib::Request& request, std::int64_t now, Store& store) const {
+std::string Verifier::ReadHeaders(const httplib::Request& request, std::int64_t now, Headers& out) {
     // Every signed header, the signature included, must be there with one value (a transport
     // may repeat a header with the same value).
-    std::map<std::string, std::string> signedSet;
-    std::string signature;
     for (const auto& name : Signer::signableHeaders) {
-        if (auto refused = SingleValue(request, name, signedSet[name]); !refused.empty())
+        if (auto refused = SingleValue(request, name, out.signedSet[name]); !refused.empty())
             return refused;
     }
-    if (auto refused = SingleValue(request, kSignature, signature); !refused.empty())
+    if (auto refused = SingleValue(request, kSignature, out.signature); !refused.empty())
         return refused;
-    signedSet["Host"] = HostName(signedSet["Host"]);
+    out.signedSet["Host"] = HostName(out.signedSet["Host"]);
 
-    const auto timestamp = ParseMillis(signedSet[kTimestamp]);
+    const auto timestamp = ParseMillis(out.signedSet[kTimestamp]);
     if (!timestamp) return "Invalid timestamp";
     if (*timestamp < now - kWindowMs || *timestamp > now + kWindowMs) return "Stale timestamp";
+    out.timestamp = *timestamp;
+    return {};
+}
+
+std::string Verifier::CheckHeaders(const httplib::Request& request, std::int64_t now) const {
+    Headers headers;
+    return ReadHeaders(request, now, headers);
+}
+
+std::string Verifier::Check(const httplib::Request& request, std::int64_t now, Store& store) const {
+    Headers headers;
+    if (auto refused = ReadHeaders(request, now, headers); !refused.empty()) return refused;
+    auto& signedSet = headers.signedSet;
 
     const auto question = request.target.find('?');
     const std::string path = request.target.substr(0, question);
@@ -93,11 +104,12 @@ std::string Verifier::Check(const httplib::Request& request, std::int64_t now, S
         canonicalQuery, Signer::CanonicalHeaderLines(signedSet),
         Signer::CanonicalizeHeaderNames(signedSet), Signer::BodyHash(request.body));
     const std::string expected = Signer::CreateSignature("HMACSHA256", key_, canonical);
+    const std::string& signature = headers.signature;
     if (signature.size() != expected.size() ||
         CRYPTO_memcmp(signature.data(), expected.data(), expected.size()) != 0)
         return "Signature mismatch";
 
-    if (!store.RememberNonce(signedSet[kNonce], *timestamp + kWindowMs, now))
+    if (!store.RememberNonce(signedSet[kNonce], headers.timestamp + kWindowMs, now))
         return "Repeated nonce";
     return {};
 }

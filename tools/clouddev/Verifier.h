@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "clouddev/Store.h"
@@ -21,10 +22,20 @@ public:
     Verifier(std::string keyPrefix, std::string appKey);
 
     /// Empty when the request may pass, else why not. A request that passes has its nonce
-    /// recorded in `store`.
+    /// recorded in `store`. Begins with CheckHeaders.
     std::string Check(const httplib::Request& request, std::int64_t now, Store& store) const;
+    /// What can be checked before the body is read: every signed header and the signature
+    /// there once, the timestamp a number inside the window. Empty when they pass.
+    std::string CheckHeaders(const httplib::Request& request, std::int64_t now) const;
 
 private:
+    struct Headers {
+        std::map<std::string, std::string> signedSet;
+        std::string signature;
+        std::int64_t timestamp = 0;
+    };
+    static std::string ReadHeaders(const httplib::Request& request, std::int64_t now, Headers& out);
+
     std::string key_;
 };
 

@@ -61,7 +61,8 @@ Engine::Task<HttpJsonResponse> HttpClientAbstract::RequestJson(
         failure = "unknown error";
     }
     Logger()->LogError("Http request error, URL: {0}, Method: {1}, Body: {2}\r Error message: {3}",
-                       asCalled.Url, asCalled.Method, asCalled.Body.value_or(""), failure);
+                       asCalled.Url, asCalled.Method, BodyExcerpt(asCalled.Body.value_or("")),
+                       failure);
     return Engine::Task<HttpJsonResponse>::FromException(
         std::make_exception_ptr(HttpRequestException(HttpRequestErrorText(asCalled, failure))));
 }

@@ -41,9 +41,17 @@ std::shared_ptr<HttpRequestOptions> HttpRequestOptions::Clone() const {
     return copy;
 }
 
+std::string BodyExcerpt(std::string_view body) {
+    if (body.size() <= kMaxBodyExcerpt) return std::string(body);
+    std::size_t cut = kMaxBodyExcerpt;
+    // Back to the first byte of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(body.substr(0, cut)) + "\u2026 (" + std::to_string(body.size()) + " bytes)";
+}
+
 std::string HttpRequestErrorText(const HttpRequest& request, const std::string& message) {
     return "Http request error, URL: " + request.Url + ", Method: " + request.Method +
-           ", Body: " + request.Body.value_or("") + "\r Error message: " + message;
+           ", Body: " + BodyExcerpt(request.Body.value_or("")) + "\r Error message: " + message;
 }
 
 }  // namespace Tessik::Common

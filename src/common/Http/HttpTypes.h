@@ -2,11 +2,13 @@
 /// Records of the HTTP client pipeline: methods, status codes, request options, the request a
 /// handler prepares and the response a transport returns.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tessik::Common {
@@ -103,9 +105,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// "Http request error, URL: " + url + ", Method: " + method + ", Body: " + body +
-/// "\r Error message: " + message.
+/// "Http request error, URL: " + url + ", Method: " + method + ", Body: " + the body's
+/// excerpt (BodyExcerpt) + "\r Error message: " + message.
 std::string HttpRequestErrorText(const HttpRequest& request, const std::string& message);
+
+/// The most of a body a log line or an error text carries.
+inline constexpr std::size_t kMaxBodyExcerpt = 512;
+/// `body` when it is at most kMaxBodyExcerpt bytes, else its start (cut on a character
+/// boundary) followed by "… (N bytes)": a failed upload must not put megabytes in the log.
+std::string BodyExcerpt(std::string_view body);
 
 /// A step of the pipeline, run before a request is sent.
 class IHttpRequestHandler {

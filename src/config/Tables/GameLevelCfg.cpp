@@ -11,4 +11,31 @@ void GameLevelCfgEntry::DescribeFields(OFramework::Cfg::RowSchemaBuilder<GameLev
         .Field("_isSpecial", &GameLevelCfgEntry::_isSpecial);
 }
 
+namespace {
+
+GameLevelCfg::LayoutCheck& Check() {
+    static GameLevelCfg::LayoutCheck check;
+    return check;
+}
+
+}  // namespace
+
+void GameLevelCfg::SetLayoutCheck(LayoutCheck check) {
+    Check() = std::move(check);
+}
+
+void GameLevelCfg::OnCfgLoad() {
+    CfgTable::OnCfgLoad();
+    const auto& check = Check();
+    if (!check) return;
+    for (const auto& row : EntryList()) {
+        try {
+            check(row);
+        } catch (const std::exception& e) {
+            throw OFramework::Cfg::CfgLoadError("level " + std::to_string(row.Id()) + ": " +
+                                                e.what());
+        }
+    }
+}
+
 }  // namespace Game::Cfg

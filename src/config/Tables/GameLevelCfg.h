@@ -1,6 +1,7 @@
 #pragma once
 /// GameLevelCfg: levels; a special level's id is also its graph id. Key: Id (int).
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,15 @@ private:
 class GameLevelCfg : public OFramework::Cfg::CfgTable<GameLevelCfg, GameLevelCfgEntry> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.GameLevelCfg";
+
+    /// The check each row's layout gets at load; it throws to refuse the row. Set by the play,
+    /// which knows what a layout is (the same check a layout file gets).
+    using LayoutCheck = std::function<void(const GameLevelCfgEntry&)>;
+    static void SetLayoutCheck(LayoutCheck check);
+
+    /// After the rows are read: a row whose layout fails the layout check refuses the table
+    /// (CfgLoadError naming the row).
+    void OnCfgLoad() override;
 };
 
 }  // namespace Game::Cfg

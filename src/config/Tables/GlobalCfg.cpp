@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "framework/PDebug.h"
+#include "platform/TextFormat.h"
 
 namespace Game::Cfg {
 
@@ -49,6 +50,33 @@ const GlobalCfgEntry* Row(std::string_view key, std::shared_ptr<const GlobalCfg>
 }
 
 }  // namespace
+
+const std::vector<GlobalCfg::Range>& GlobalCfg::CheckedRanges() {
+    static const std::vector<Range> ranges = {
+        {"level_row", 1, 64, true},
+        {"level_column", 1, 64, true},
+        {"gird_width", 1, 1000, true},
+        {"fire_count", 1, 300, true},
+        {"fire_time_space", 0.001, 10, false},
+        {"ball_speed", 1, 100000, false},
+    };
+    return ranges;
+}
+
+void GlobalCfg::OnCfgLoad() {
+    CfgTable::OnCfgLoad();
+    for (const Range& range : CheckedRanges()) {
+        const GlobalCfgEntry* row = FindEntry(range.key);
+        if (!row) continue;
+        const double value = range.isInt ? static_cast<double>(row->IntValue())
+                                         : static_cast<double>(row->FloatValue());
+        // Written so that NaN fails too.
+        if (!(value >= range.low && value <= range.high))
+            throw OFramework::Cfg::CfgLoadError(
+                Engine::Format("\"{0}\" is {1}; it must be from {2} to {3}", range.key, value,
+                               range.low, range.high));
+    }
+}
 
 std::shared_ptr<const GlobalCfg> GlobalCfg::Instance() {
     auto& cache = Cache();

@@ -49,6 +49,19 @@ class GlobalCfg : public OFramework::Cfg::CfgTable<GlobalCfg, GlobalCfgEntry> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.GlobalCfg";
 
+    /// The range each tuning value that shapes a level must lie in: outside it a level cannot
+    /// be played to its end.
+    struct Range {
+        std::string_view key;
+        double low, high;
+        bool isInt;
+    };
+    static const std::vector<Range>& CheckedRanges();
+
+    /// After the rows are read: a value outside its CheckedRanges() refuses the table
+    /// (CfgLoadError naming the key). A key that is absent is left to its accessor.
+    void OnCfgLoad() override;
+
     /// The loaded table, fetched through Orrin::GetCfg on first use and again once the cache
     /// has been emptied; null when it cannot be loaded.
     static std::shared_ptr<const GlobalCfg> Instance();

@@ -372,6 +372,11 @@ void DataBase::LoadFrom(const fs::path& file, const DataSettings& settings, bool
                         const std::string& lastText) {
     try {
         Engine::FileUtil::CreateDirectory(file.parent_path());
+        // Writes cut short by an earlier end of the process; the file mutex is held, so none of
+        // this process's writes of the file is under way.
+        if (const int removed = Engine::FileUtil::RemoveStaleTempFiles(file); removed > 0)
+            PDebug::Log("Save {0}: removed {1} temporary file(s) of interrupted writes",
+                        ShortName(), removed);
         std::error_code ec;
         if (!fs::exists(file, ec)) Engine::FileUtil::WriteFile(file, "");
     } catch (...) {

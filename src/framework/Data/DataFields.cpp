@@ -46,6 +46,13 @@ void DataFields::AppendString(std::string& out, std::string_view s) {
     out.push_back('"');
 }
 
+void DataFields::RejectValue(std::string_view name, const std::string& reason) {
+    if (!_rejected) return;
+    ++*_rejected;
+    PDebug::LogWarning("Save {0}: field \"{1}\" cannot be used: {2}", _recordName, ChildPath(name),
+                       reason);
+}
+
 void DataFields::Reject(const std::string& path, const std::string& kind) {
     ++*_rejected;
     PDebug::LogWarning("Save {0}: field \"{1}\" is not a valid {2}; it keeps its value",

@@ -60,6 +60,11 @@ public:
 
     bool IsReading() const { return _text == nullptr; }
 
+    /// While reading: the member `name` read, but its value cannot be used (`reason`). Counts
+    /// like a member of the wrong type: a warning naming the field, and the save is kept aside
+    /// as damaged.
+    void RejectValue(std::string_view name, const std::string& reason);
+
     /// `value` (a DataFieldsType) as compact JSON text, members in listing order. Strings
     /// holding invalid UTF-8 are written with U+FFFD in place of the bad bytes; non-finite
     /// numbers as null.

@@ -52,16 +52,18 @@ void GameLevelData::Fields(OFramework::DataFields& f) {
     nlohmann::ordered_json level;
     if (!f.IsReading() && currentLevel) level = *currentLevel;
     f("currentLevel", level);
-    if (f.IsReading()) {
-        if (level.is_object()) {
-            try {
-                currentLevel = nlohmann::json::parse(level.dump()).get<GameLevel>();
-            } catch (const std::exception&) {
-                currentLevel.reset();
-            }
-        } else {
-            currentLevel.reset();
-        }
+    if (!f.IsReading()) return;
+    currentLevel.reset();
+    if (level.is_null()) return;
+    // A damaged level is not played: it is reported (the save is kept aside) and the next
+    // level comes from the table.
+    try {
+        if (!level.is_object()) throw LevelFormatError("the level is not a JSON object");
+        GameLevel read = nlohmann::json::parse(level.dump()).get<GameLevel>();
+        GameLevel::CheckSaved(read);
+        currentLevel = std::move(read);
+    } catch (const std::exception& e) {
+        f.RejectValue("currentLevel", e.what());
     }
 }
 

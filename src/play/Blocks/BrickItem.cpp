@@ -1,5 +1,6 @@
 #include "play/Blocks/BrickItem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -69,7 +70,10 @@ std::string_view BrickItem::SpriteName(const BlockData& data, int levelMaxHp, ch
     int n = 0;
     if (data.brickType == BrickType::NormalBlock) {
         const float m = static_cast<float>(levelMaxHp > 0 ? levelMaxHp : 1);
-        const float ratio = static_cast<float>(data.hp) / m / 0.2f;
+        // Clamped before the conversion: hit points above the level's maximum (a damaged
+        // save) would overflow it.
+        const float ratio = std::clamp(static_cast<float>(data.hp) / m / 0.2f, 0.0f,
+                                       static_cast<float>(SpriteSplit));
         int stage = static_cast<int>(std::nearbyint(ratio));  // halves to even
         if (stage == SpriteSplit) stage = SpriteSplit - 1;
         n = std::snprintf(buffer, sizeof buffer, "%d_%d_%d", static_cast<int>(data.brickType),

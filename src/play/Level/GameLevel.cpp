@@ -224,6 +224,41 @@ GameLevel GameLevel::NextNormalLevel(const Cfg::GameLevelCfg& table, int playerL
     return LoadFromCfgEntry(*chosen);
 }
 
+void GameLevel::CheckCells(const std::vector<BlockData>& blocks, int base, int columns, int rows) {
+    // A cell outside the grid would index past the controller's grid of blocks.
+    for (const BlockData& b : blocks) {
+        if (b.positions.empty()) throw LevelFormatError("holds a block without cells");
+        for (const Vector2Int& p : b.positions) {
+            if (p.x < base || p.y < base || p.x >= columns + base || p.y >= rows + base)
+                throw LevelFormatError("puts a block at (" + std::to_string(p.x) + ", " +
+                                       std::to_string(p.y) + "), outside the " +
+                                       std::to_string(columns) + " x " + std::to_string(rows) +
+                                       " grid");
+        }
+    }
+}
+
+void GameLevel::CheckLevelTableAtLoad() {
+    Cfg::GameLevelCfg::SetLayoutCheck([](const Cfg::GameLevelCfgEntry& row) {
+        // A text that does not read fails where the level is built, as it always has; an empty
+        // layout is drawn at random inside the grid.
+        GameLevel level;
+        try {
+            level = Parse(row.Level());
+        } catch (const LevelFormatError&) {
+            return;
+        }
+        CheckCells(level.level, 1, Cfg::GlobalCfg::LevelColumn(), Cfg::GlobalCfg::LevelRow());
+    });
+}
+
+void GameLevel::CheckSaved(const GameLevel& saved) {
+    const int columns = Cfg::GlobalCfg::LevelColumn();
+    const int rows = Cfg::GlobalCfg::LevelRow();
+    CheckCells(saved.level, 1, columns, rows);
+    CheckCells(saved.blocks, 0, columns, rows);
+}
+
 bool GameLevel::ShouldRestore(const GameLevel* saved) {
     return saved && !saved->isSpecial && saved->BrickCount() > 0;
 }

@@ -99,6 +99,16 @@ public:
 
     int BrickCount() const;
 
+    /// The check every layout gets before it is played (a layout file, a saved level): each
+    /// block covers a cell, and each cell lies in the `columns` × `rows` grid, counted from
+    /// `base` (1 for `level`, 0 for prepared `blocks`). Throws LevelFormatError saying which.
+    static void CheckCells(const std::vector<BlockData>& blocks, int base, int columns, int rows);
+    /// Makes the level table check every row's layout with CheckCells when it is loaded.
+    static void CheckLevelTableAtLoad();
+    /// A saved level that may be played on as it stands: its `level` and `blocks` pass
+    /// CheckCells for the table's grid. Throws LevelFormatError.
+    static void CheckSaved(const GameLevel& saved);
+
     /// The normal level for player level `playerLevel` (1-based): the rows of `table` that are
     /// not special, in table order, row `playerLevel` - 1, or the last one past their end.
     /// Throws std::out_of_range when the table has no normal row.

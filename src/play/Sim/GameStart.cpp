@@ -106,20 +106,11 @@ GameLevel ReadLayoutFile(const std::filesystem::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     GameLevel level = GameLevel::Parse(text.str());
-    // A cell outside the grid would index past the controller's grid of blocks.
-    const int columns = Game::Cfg::GlobalCfg::LevelColumn();
-    const int rows = Game::Cfg::GlobalCfg::LevelRow();
-    for (const BlockData& b : level.level) {
-        if (b.positions.empty())
-            throw LevelFormatError("the layout file " + file.string() +
-                                   " holds a block without cells");
-        for (const Vector2Int& p : b.positions) {
-            if (p.x < 1 || p.y < 1 || p.x > columns || p.y > rows)
-                throw LevelFormatError("the layout file " + file.string() + " puts a block at (" +
-                                       std::to_string(p.x) + ", " + std::to_string(p.y) +
-                                       "), outside the " + std::to_string(columns) + " x " +
-                                       std::to_string(rows) + " grid");
-        }
+    try {
+        GameLevel::CheckCells(level.level, 1, Game::Cfg::GlobalCfg::LevelColumn(),
+                              Game::Cfg::GlobalCfg::LevelRow());
+    } catch (const LevelFormatError& e) {
+        throw LevelFormatError("the layout file " + file.string() + " " + e.what());
     }
     level.isSpecial = false;
     level.cfgId = 0;

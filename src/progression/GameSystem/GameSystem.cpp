@@ -144,7 +144,7 @@ int GameSystem::Level() const {
 }
 
 void GameSystem::SetLevel(int level) {
-    _systemData->level = level;
+    _systemData->level = std::clamp(level, 1, GameSystemData::kMaxLevel);
     Save();
 }
 

@@ -2,7 +2,9 @@
 /// The player's saved progress: items, ball skins, graphs, level and the mute switch, and the
 /// daily counter of rewarded ads watched for energy.
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,11 +49,19 @@ public:
 
     ItemBag itemBag;
     std::vector<int> graphs;
+    /// The player level stays within 1 … kMaxLevel, so a level-up can never overflow it.
+    static constexpr int kMaxLevel = 1'000'000'000;
+
     int level = 1;
     bool isMute = false;
 
     void Fields(OFramework::DataFields& f) override {
         f("itemBag", itemBag)("graphs", graphs)("level", level)("isMute", isMute);
+        if (f.IsReading() && (level < 1 || level > kMaxLevel)) {
+            f.RejectValue("level", "the player level " + std::to_string(level) +
+                                       " is outside 1 … " + std::to_string(kMaxLevel));
+            level = std::clamp(level, 1, kMaxLevel);
+        }
     }
 
 protected:

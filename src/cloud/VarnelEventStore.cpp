@@ -1,0 +1,151 @@
+#include "cloud/VarnelEventStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <unordered_set>
+
+#include "cloud/detail/CloudJson.h"
+#include "common/LocalStorage.h"
+#include "platform/FileUtil.h"
+
+namespace Tessik::App::Cloud {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what, const fs::path& path) {
+    throw std::system_error(errno, std::generic_category(), what + " " + path.string());
+}
+
+/// One line as a record; none when it is not a whole, well-formed one.
+std::optional<LogEventDto> ReadLine(std::string_view line) {
+    // A record is one flat object: anything nesting deeper is damage, not worth parsing.
+    if (line.empty() || Common::detail::JsonNestingDepth(line, 2) > 2) return std::nullopt;
+    try {
+        const auto json = nlohmann::json::parse(line);
+        LogEventDto record = json.get<LogEventDto>();
+        if (record.Id.empty()) return std::nullopt;
+        return record;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+VarnelEventStore::VarnelEventStore(fs::path file) : VarnelEventStore(std::move(file), Limits()) {}
+
+VarnelEventStore::VarnelEventStore(fs::path file, Limits limits)
+    : file_(std::move(file)), limits_(limits) {}
+
+std::string VarnelEventStore::Line(const LogEventDto& record) {
+    return detail::Dump(nlohmann::ordered_json(record));
+}
+
+std::size_t VarnelEventStore::RecordBytes(const LogEventDto& record) {
+    return Line(record).size() + 1;
+}
+
+std::size_t VarnelEventStore::Trim(std::vector<LogEventDto>& records, std::size_t& bytes,
+                                   const Limits& limits) {
+    std::size_t drop = 0;
+    std::size_t kept = bytes;
+    while (drop < records.size() &&
+           (records.size() - drop > limits.maxRecords || kept > limits.maxBytes)) {
+        kept -= std::min(kept, RecordBytes(records[drop]));
+        ++drop;
+    }
+    if (drop == 0) return 0;
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(drop));
+    bytes = kept;
+    return drop;
+}
+
+VarnelEventStore::LoadResult VarnelEventStore::Load() {
+    LoadResult result;
+    fileBytes_ = 0;
+    fileLines_ = 0;
+    tornTail_ = false;
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return result;
+    std::unordered_set<std::string> ids;
+    std::size_t bytes = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        fileBytes_ += line.size() + (in.eof() ? 0 : 1);
+        ++fileLines_;
+        if (in.eof()) tornTail_ = !line.empty();  // no line feed after it: cut short
+        if (line.empty()) continue;
+        auto record = ReadLine(line);
+        if (!record) {
+            ++result.damagedLines;
+            continue;
+        }
+        if (!ids.insert(record->Id).second) continue;
+        bytes += line.size() + 1;
+        result.records.push_back(std::move(*record));
+        // Trimmed as it goes, so a huge file never costs more memory than the limits.
+        if (result.records.size() > 2 * limits_.maxRecords || bytes > 2 * limits_.maxBytes)
+            result.droppedRecords += Trim(result.records, bytes, limits_);
+    }
+    result.droppedRecords += Trim(result.records, bytes, limits_);
+    return result;
+}
+
+void VarnelEventStore::Append(const std::vector<LogEventDto>& records) {
+    if (records.empty()) return;
+    std::string text;
+    if (tornTail_) text.push_back('\n');
+    for (const auto& record : records) {
+        text += Line(record);
+        text.push_back('\n');
+    }
+    Engine::FileUtil::CreateDirectory(file_.parent_path());
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) ThrowErrno("cannot open", file_);
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            ThrowErrno("cannot write", file_);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    tornTail_ = false;
+    fileBytes_ += text.size();
+    fileLines_ += records.size();
+}
+
+void VarnelEventStore::Rewrite(const std::vector<LogEventDto>& records) {
+    std::string text;
+    for (const auto& record : records) {
+        text += Line(record);
+        text.push_back('\n');
+    }
+    Engine::FileUtil::CreateDirectory(file_.parent_path());
+    Engine::FileUtil::WriteFileAtomic(file_, text);
+    tornTail_ = false;
+    fileBytes_ = text.size();
+    fileLines_ = records.size();
+}
+
+void VarnelEventStore::Sync() {
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace Tessik::App::Cloud
