@@ -2,10 +2,12 @@
 /// The command line of bvb-cloud-dev:
 ///
 ///   bvb-cloud-dev --port P --db FILE [--config FILE] [--fault slow|500|malformed|drop]
-///                 [--slow-ms N] [--host ADDR] [--app-key KEY] [--key-prefix PREFIX] [--quiet]
+///                 [--slow-ms N] [--host ADDR] [--app-key KEY] [--key-prefix PREFIX]
+///                 [--dashboard-token T] [--quiet]
 ///
-/// The app key and key prefix come from the options or, when not given, from the environment
-/// (BVB_CLOUD_APP_KEY, BVB_CLOUD_KEY_PREFIX); there are no built-in values.
+/// The app key, key prefix and dashboard token come from the options or, when not given, from
+/// the environment (BVB_CLOUD_APP_KEY, BVB_CLOUD_KEY_PREFIX, BVB_DASHBOARD_TOKEN); there are
+/// no built-in values.
 
 #include <functional>
 #include <optional>

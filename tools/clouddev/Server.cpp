@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "clouddev/Dashboard.h"
 #include "platform/Crypto.h"
 
 namespace CloudDev {
@@ -214,6 +215,11 @@ Server::Server(ServerSettings settings)
     };
     http_.Get("/_admin/fault", admin);
     http_.Post("/_admin/fault", admin);
+
+    dashboard_ = std::make_unique<Dashboard>(
+        DashboardSettings{settings_.databasePath, settings_.dashboardToken, kChartJsPath,
+                          [this] { return Now(); }, settings_.log});
+    dashboard_->Register(http_);
 }
 
 Server::~Server() {
@@ -243,6 +249,7 @@ bool Server::Bind() {
 
 bool Server::Start() {
     if (!Bind()) return false;
+    dashboard_->Start();
     thread_ = std::thread([this] {
         http_.listen_after_bind();
         listenEnded_ = true;

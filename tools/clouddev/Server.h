@@ -35,6 +35,8 @@
 
 namespace CloudDev {
 
+class Dashboard;
+
 enum class Fault { None, Slow, Error500, Malformed, Drop };
 
 /// "none", "slow", "500", "malformed", "drop".
@@ -56,6 +58,8 @@ struct ServerSettings {
     std::function<std::int64_t()> clock;
     /// One line per request; nothing is logged when empty. Lines never carry key material.
     std::function<void(const std::string&)> log;
+    /// Lets other machines see the dashboard with this token; empty: this machine only.
+    std::string dashboardToken;
 };
 
 class Server {
@@ -123,6 +127,9 @@ private:
     std::mutex configMutex_;
     nlohmann::json lastGoodConfig_;
     std::mt19937_64 random_;
+
+    /// Last: it reads the database the store created, and goes first.
+    std::unique_ptr<Dashboard> dashboard_;
 };
 
 }  // namespace CloudDev
