@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "clouddev/Store.h"
@@ -33,23 +33,42 @@ constexpr std::int64_t kMaxRawEvents = 200'000;
 constexpr int kCohortDays = 60;
 constexpr std::size_t kMaxGroups = 24;
 constexpr std::size_t kMaxReaders = 8;
-/// Bumped when the summary tables change shape: older ones are dropped and rebuilt.
-constexpr std::int64_t kSummaryVersion = 1;
+/// An event name that is a won level: "level_" and digits only (not an A/B copy such as
+/// "level_3_rv_A").
+constexpr const char* kIsLevel =
+    "event_name >= 'level_' AND event_name < 'level`' AND length(event_name) BETWEEN 7 AND 21 "
+    "AND substr(event_name, 7) NOT GLOB '*[^0-9]*'";
 
+/// Bumped when the summary tables change shape: older ones are dropped and rebuilt.
+constexpr std::int64_t kSummaryVersion = 2;
+
+// Counts per name and per ad come in three grains (minutes, hours, days: `t` counts those
+// units since 1970), so every range reads the fewest rows that answer it.
 constexpr const char* kSummarySchema = R"sql(
 CREATE TABLE IF NOT EXISTS dash_progress(
   source TEXT PRIMARY KEY,
   last_seq INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS dash_minutes(
-  minute INTEGER NOT NULL,
-  event_name TEXT NOT NULL,
-  n INTEGER NOT NULL,
-  PRIMARY KEY(minute, event_name)) WITHOUT ROWID;
+  t INTEGER NOT NULL, event_name TEXT NOT NULL, n INTEGER NOT NULL,
+  PRIMARY KEY(t, event_name)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS dash_hours(
-  hour INTEGER NOT NULL,
-  event_name TEXT NOT NULL,
-  n INTEGER NOT NULL,
-  PRIMARY KEY(hour, event_name)) WITHOUT ROWID;
+  t INTEGER NOT NULL, event_name TEXT NOT NULL, n INTEGER NOT NULL,
+  PRIMARY KEY(t, event_name)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS dash_days(
+  t INTEGER NOT NULL, event_name TEXT NOT NULL, n INTEGER NOT NULL,
+  PRIMARY KEY(t, event_name)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS dash_ad_minutes(
+  t INTEGER NOT NULL, kind TEXT NOT NULL, placement TEXT NOT NULL, action TEXT NOT NULL,
+  n INTEGER NOT NULL, revenue REAL NOT NULL,
+  PRIMARY KEY(t, kind, placement, action)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS dash_ad_hours(
+  t INTEGER NOT NULL, kind TEXT NOT NULL, placement TEXT NOT NULL, action TEXT NOT NULL,
+  n INTEGER NOT NULL, revenue REAL NOT NULL,
+  PRIMARY KEY(t, kind, placement, action)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS dash_ad_days(
+  t INTEGER NOT NULL, kind TEXT NOT NULL, placement TEXT NOT NULL, action TEXT NOT NULL,
+  n INTEGER NOT NULL, revenue REAL NOT NULL,
+  PRIMARY KEY(t, kind, placement, action)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS dash_device_events(
   account_id TEXT NOT NULL,
   event_name TEXT NOT NULL,
@@ -59,6 +78,11 @@ CREATE TABLE IF NOT EXISTS dash_device_events(
   PRIMARY KEY(account_id, event_name)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS dash_device_events_name
   ON dash_device_events(event_name, last_at, account_id);
+CREATE TABLE IF NOT EXISTS dash_device_levels(
+  level INTEGER NOT NULL,
+  account_id TEXT NOT NULL,
+  last_at INTEGER NOT NULL,
+  PRIMARY KEY(level, account_id)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS dash_devices(
   account_id TEXT PRIMARY KEY,
   first_at INTEGER NOT NULL,
@@ -76,19 +100,14 @@ CREATE TABLE IF NOT EXISTS dash_device_groups(
   report_seq INTEGER NOT NULL,
   PRIMARY KEY(account_id, name)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS dash_device_groups_group ON dash_device_groups(name, value, account_id);
-CREATE TABLE IF NOT EXISTS dash_ads(
-  minute INTEGER NOT NULL,
-  kind TEXT NOT NULL,
-  placement TEXT NOT NULL,
-  action TEXT NOT NULL,
-  n INTEGER NOT NULL,
-  revenue REAL NOT NULL,
-  PRIMARY KEY(minute, kind, placement, action)) WITHOUT ROWID;
 )sql";
 
-constexpr std::array<const char*, 8> kSummaryTables = {
-    "dash_progress", "dash_minutes", "dash_hours",         "dash_device_events",
-    "dash_devices",  "dash_ads",     "dash_device_groups", "dash_device_days"};
+constexpr std::array<const char*, 15> kSummaryTables = {
+    "dash_progress", "dash_minutes", "dash_hours", "dash_days", "dash_ad_minutes", "dash_ad_hours",
+    "dash_ad_days", "dash_device_events", "dash_device_levels", "dash_devices", "dash_device_days",
+    "dash_device_groups",
+    // Tables of earlier versions.
+    "dash_ads", "dash_levels", "dash_groups"};
 
 /// A prepared statement with its values bound at construction, read row by row. Values never
 /// reach the SQL text.
@@ -228,21 +247,6 @@ std::int64_t From(Range range, std::int64_t now) {
     return std::numeric_limits<std::int64_t>::min() / 2;
 }
 
-/// The level number of a "level_" + digits name; anything else (an A/B copy such as
-/// "level_3_rv_A") is not a level.
-std::optional<std::int64_t> LevelOf(std::string_view name) {
-    constexpr std::string_view prefix = "level_";
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 15 ||
-        name.substr(0, prefix.size()) != prefix)
-        return std::nullopt;
-    std::int64_t level = 0;
-    const char* begin = name.data() + prefix.size();
-    const char* end = name.data() + name.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, level);
-    if (ec != std::errc() || ptr != end || *begin == '-' || *begin == '+') return std::nullopt;
-    return level;
-}
-
 /// "YYYY-MM-DD" of a UTC day number.
 std::string DayText(std::int64_t day) {
     const std::time_t seconds = static_cast<std::time_t>(day * 86'400);
@@ -316,20 +320,37 @@ AdEvent ParseAdEvent(std::string_view name, const std::string& parametersJson) {
     return ad;
 }
 
-/// Where a count over a range is read: minutes for short ranges, hours for long ones.
+/// One grain of the count tables.
 struct Grain {
-    const char* table;
-    const char* column;
+    const char* counts;
+    const char* ads;
     std::int64_t unitMs;
 };
 
-Grain GrainOf(std::int64_t bucketMs) {
-    if (bucketMs < kHourMs || bucketMs % kHourMs != 0) return {"dash_minutes", "minute", kMinuteMs};
-    return {"dash_hours", "hour", kHourMs};
+constexpr std::array<Grain, 3> kGrains = {{{"dash_minutes", "dash_ad_minutes", kMinuteMs},
+                                           {"dash_hours", "dash_ad_hours", kHourMs},
+                                           {"dash_days", "dash_ad_days", kDayMs}}};
+
+/// The coarsest grain that divides the bucket.
+const Grain& GrainOf(std::int64_t bucketMs) {
+    for (std::size_t i = kGrains.size(); i-- > 0;)
+        if (bucketMs % kGrains[i].unitMs == 0) return kGrains[i];
+    return kGrains[0];
 }
 
-Grain GrainOf(Range range) {
-    return range == Range::Hour || range == Range::Day ? GrainOf(kMinuteMs) : GrainOf(kHourMs);
+/// Where a count over a range is read: the last hour and day by minutes, the week by hours,
+/// all by days.
+const Grain& GrainOf(Range range) {
+    switch (range) {
+        case Range::Hour:
+        case Range::Day:
+            return kGrains[0];
+        case Range::Week:
+            return kGrains[1];
+        case Range::All:
+            break;
+    }
+    return kGrains[2];
 }
 
 }  // namespace
@@ -465,19 +486,24 @@ std::int64_t DashboardQueries::Summarize(const std::atomic<bool>* stop) {
     for (std::int64_t lo = progress("events"); lo < lastEvent && !stopped();) {
         const std::int64_t hi = std::min(lo + kBatch, lastEvent);
         Batch batch(writer_);
+        for (const Grain& grain : kGrains) {
+            const std::string counts =
+                std::string("INSERT INTO ") + grain.counts +
+                "(t, event_name, n) SELECT received_at / ?3, event_name, COUNT(*) FROM events "
+                "WHERE seq > ?1 AND seq <= ?2 GROUP BY 1, 2 "
+                "ON CONFLICT(t, event_name) DO UPDATE SET n = n + excluded.n";
+            Query(writer_, counts.c_str(), lo, hi, grain.unitMs).Run();
+        }
+        // The levels a device won: "level_" and digits only.
         Query(writer_,
-              "INSERT INTO dash_minutes(minute, event_name, n) "
-              "SELECT received_at / ?3, event_name, COUNT(*) FROM events "
-              "WHERE seq > ?1 AND seq <= ?2 GROUP BY 1, 2 "
-              "ON CONFLICT(minute, event_name) DO UPDATE SET n = n + excluded.n",
-              lo, hi, kMinuteMs)
-            .Run();
-        Query(writer_,
-              "INSERT INTO dash_hours(hour, event_name, n) "
-              "SELECT received_at / ?3, event_name, COUNT(*) FROM events "
-              "WHERE seq > ?1 AND seq <= ?2 GROUP BY 1, 2 "
-              "ON CONFLICT(hour, event_name) DO UPDATE SET n = n + excluded.n",
-              lo, hi, kHourMs)
+              "INSERT INTO dash_device_levels(level, account_id, last_at) "
+              "SELECT CAST(substr(event_name, 7) AS INTEGER), account_id, MAX(received_at) "
+              "FROM events WHERE seq > ?1 AND seq <= ?2 AND event_name >= 'level_' AND "
+              "event_name < 'level`' AND length(event_name) BETWEEN 7 AND 21 AND "
+              "substr(event_name, 7) NOT GLOB '*[^0-9]*' AND account_id <> '' GROUP BY 1, 2 "
+              "ON CONFLICT(level, account_id) DO UPDATE SET "
+              "last_at = MAX(last_at, excluded.last_at)",
+              lo, hi)
             .Run();
         Query(writer_,
               "INSERT INTO dash_device_events(account_id, event_name, first_at, last_at, n) "
@@ -491,9 +517,8 @@ std::int64_t DashboardQueries::Summarize(const std::atomic<bool>* stop) {
         seen("SELECT account_id, received_at AS t FROM events WHERE seq > ?1 AND seq <= ?2", lo,
              hi);
         {
-            std::map<std::tuple<std::int64_t, std::string, std::string, std::string>,
-                     std::pair<std::int64_t, double>>
-                ads;
+            using Key = std::tuple<std::int64_t, std::string, std::string, std::string>;
+            std::array<std::map<Key, std::pair<std::int64_t, double>>, kGrains.size()> ads;
             Query select(writer_,
                          "SELECT received_at, event_name, parameters_json FROM events "
                          "WHERE seq > ?1 AND seq <= ?2 AND event_name >= 'vnl_' AND "
@@ -501,20 +526,24 @@ std::int64_t DashboardQueries::Summarize(const std::atomic<bool>* stop) {
                          lo, hi);
             while (select.Next()) {
                 const AdEvent ad = ParseAdEvent(select.Text(1), select.Text(2));
-                auto& entry =
-                    ads[{FloorDiv(select.Int(0), kMinuteMs), ad.kind, ad.placement, ad.action}];
-                entry.first += 1;
-                entry.second += ad.revenue;
+                for (std::size_t g = 0; g < kGrains.size(); ++g) {
+                    auto& entry = ads[g][{FloorDiv(select.Int(0), kGrains[g].unitMs), ad.kind,
+                                          ad.placement, ad.action}];
+                    entry.first += 1;
+                    entry.second += ad.revenue;
+                }
             }
-            for (const auto& [key, value] : ads)
-                Query(writer_,
-                      "INSERT INTO dash_ads(minute, kind, placement, action, n, revenue) "
-                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-                      "ON CONFLICT(minute, kind, placement, action) DO UPDATE SET "
-                      "n = n + excluded.n, revenue = revenue + excluded.revenue",
-                      std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key),
-                      value.first, value.second)
-                    .Run();
+            for (std::size_t g = 0; g < kGrains.size(); ++g) {
+                const std::string upsert =
+                    std::string("INSERT INTO ") + kGrains[g].ads +
+                    "(t, kind, placement, action, n, revenue) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+                    "ON CONFLICT(t, kind, placement, action) DO UPDATE SET "
+                    "n = n + excluded.n, revenue = revenue + excluded.revenue";
+                for (const auto& [key, value] : ads[g])
+                    Query(writer_, upsert.c_str(), std::get<0>(key), std::get<1>(key),
+                          std::get<2>(key), std::get<3>(key), value.first, value.second)
+                        .Run();
+            }
         }
         setProgress("events", hi);
         batch.Commit();
@@ -582,20 +611,16 @@ std::int64_t DashboardQueries::Summarize(const std::atomic<bool>* stop) {
 json DashboardQueries::Summary(Range range, std::int64_t now) {
     Reader db(*this);
     const std::int64_t from = From(range, now);
-    const Grain grain = GrainOf(range);
+    const Grain& grain = GrainOf(range);
     json out = {{"range", RangeName(range)}, {"now", now}};
     {
-        const std::string sql = std::string("SELECT event_name, SUM(n) FROM ") + grain.table +
-                                " WHERE " + grain.column + " >= ?1 GROUP BY event_name";
+        const std::string sql = std::string("SELECT COALESCE(SUM(n), 0), COALESCE(SUM(CASE WHEN ") +
+                                kIsLevel + " THEN n END), 0) FROM " + grain.counts +
+                                " WHERE t >= ?1";
         Query counts(db, sql.c_str(), FloorDiv(from, grain.unitMs));
-        std::int64_t events = 0;
-        std::int64_t levelsWon = 0;
-        while (counts.Next()) {
-            events += counts.Int(1);
-            if (LevelOf(counts.Text(0))) levelsWon += counts.Int(1);
-        }
-        out["events"] = events;
-        out["levelsWon"] = levelsWon;
+        counts.Next();
+        out["events"] = counts.Int(0);
+        out["levelsWon"] = counts.Int(1);
     }
     {
         Query devices(db,
@@ -608,10 +633,12 @@ json DashboardQueries::Summary(Range range, std::int64_t now) {
         out["newDevices"] = devices.Int(2);
     }
     {
-        Query ads(db,
-                  "SELECT COALESCE(SUM(CASE WHEN action = 'shown' THEN n END), 0), "
-                  "COALESCE(SUM(revenue), 0) FROM dash_ads WHERE minute >= ?1",
-                  FloorDiv(from, kMinuteMs));
+        const std::string sql =
+            std::string(
+                "SELECT COALESCE(SUM(CASE WHEN action = 'shown' THEN n END), 0), "
+                "COALESCE(SUM(revenue), 0) FROM ") +
+            grain.ads + " WHERE t >= ?1";
+        Query ads(db, sql.c_str(), FloorDiv(from, grain.unitMs));
         ads.Next();
         out["adImpressions"] = ads.Int(0);
         out["adRevenue"] = ads.Real(1);
@@ -651,7 +678,7 @@ json DashboardQueries::Timeline(Range range, std::int64_t now) {
     // Buckets under a minute count the raw events, which is quick only for a few of them.
     bool raw = false;
     if (bucketMs < kMinuteMs) {
-        Query few(db, "SELECT COALESCE(SUM(n), 0) FROM dash_minutes WHERE minute >= ?1",
+        Query few(db, "SELECT COALESCE(SUM(n), 0) FROM dash_minutes WHERE t >= ?1",
                   FloorDiv(from, kMinuteMs));
         raw = few.Next() && few.Int(0) <= kMaxRawEvents;
         if (!raw) bucketMs = kMinuteMs;
@@ -660,19 +687,21 @@ json DashboardQueries::Timeline(Range range, std::int64_t now) {
     const std::int64_t last = std::max(first, FloorDiv(to, bucketMs));
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::int64_t>(last - first + 1, kMaxBuckets + 1));
-    const Grain grain = raw ? Grain{"events", "received_at", 1} : GrainOf(bucketMs);
+    const Grain& grain = GrainOf(bucketMs);
 
-    // Per name: its total and its counts per bucket.
-    std::map<std::string, std::pair<std::int64_t, std::vector<std::int64_t>>> names;
-    const std::string sql = std::string("SELECT (") + grain.column + " * ?2) / ?3, event_name, " +
-                            (raw ? "COUNT(*)" : "SUM(n)") + " FROM " + grain.table + " WHERE " +
-                            grain.column + " >= ?1 GROUP BY 1, 2";
-    Query select(db, sql.c_str(), FloorDiv(from, grain.unitMs), grain.unitMs, bucketMs);
+    // Per name: its total and its counts per bucket. Rows come in time order and are added
+    // up here, which is quicker than grouping them in SQL.
+    std::unordered_map<std::string, std::pair<std::int64_t, std::vector<std::int64_t>>> names;
+    const std::string sql =
+        raw ? std::string("SELECT received_at, event_name, 1 FROM events WHERE received_at >= ?1")
+            : std::string("SELECT t, event_name, n FROM ") + grain.counts + " WHERE t >= ?1";
+    const std::int64_t unitMs = raw ? 1 : grain.unitMs;
+    Query select(db, sql.c_str(), FloorDiv(from, unitMs));
     std::int64_t total = 0;
     while (select.Next()) {
         auto& entry = names[select.Text(1)];
         if (entry.second.empty()) entry.second.assign(count, 0);
-        const std::int64_t index = select.Int(0) - first;
+        const std::int64_t index = FloorDiv(select.Int(0) * unitMs, bucketMs) - first;
         const std::int64_t n = select.Int(2);
         if (index >= 0 && index < static_cast<std::int64_t>(count))
             entry.second[static_cast<std::size_t>(index)] += n;
@@ -683,8 +712,10 @@ json DashboardQueries::Timeline(Range range, std::int64_t now) {
         const std::pair<const std::string, std::pair<std::int64_t, std::vector<std::int64_t>>>*>
         order;
     for (const auto& entry : names) order.push_back(&entry);
-    std::stable_sort(order.begin(), order.end(),
-                     [](auto* a, auto* b) { return a->second.first > b->second.first; });
+    std::sort(order.begin(), order.end(), [](auto* a, auto* b) {
+        return a->second.first != b->second.first ? a->second.first > b->second.first
+                                                  : a->first < b->first;
+    });
 
     json buckets = json::array();
     for (std::size_t i = 0; i < count; ++i)
@@ -727,10 +758,9 @@ json DashboardQueries::Latest(Range range, std::int64_t now, const std::string& 
         firstSeq = first.Next() ? first.Int(0) : std::numeric_limits<std::int64_t>::max();
     }
     {
-        const Grain grain = GrainOf(range);
-        const std::string sql = std::string("SELECT COALESCE(SUM(n), 0) FROM ") + grain.table +
-                                " WHERE " + grain.column +
-                                " >= ?1 AND (?2 IS NULL OR event_name = ?2)";
+        const Grain& grain = GrainOf(range);
+        const std::string sql = std::string("SELECT COALESCE(SUM(n), 0) FROM ") + grain.counts +
+                                " WHERE t >= ?1 AND (?2 IS NULL OR event_name = ?2)";
         Query total(db, sql.c_str(), FloorDiv(from, grain.unitMs), nameFilter);
         total.Next();
         out["total"] = total.Int(0);
@@ -764,38 +794,80 @@ json DashboardQueries::Latest(Range range, std::int64_t now, const std::string& 
 json DashboardQueries::LevelFunnel(sqlite3* db, std::int64_t from, const std::string* groupName,
                                    const std::string* groupValue) {
     // Finishing level N is its "level_N" event; a device reached N when it finished N - 1 or
-    // N, or, for level 1, when it started its first game.
-    Query select(db,
-                 "WITH member AS (SELECT account_id FROM dash_device_groups "
-                 "  WHERE name = ?2 AND value = ?3),"
-                 " won AS (SELECT account_id, CAST(substr(event_name, 7) AS INTEGER) AS level "
-                 "  FROM dash_device_events WHERE event_name >= 'level_' AND "
-                 "  event_name < 'level`' AND length(event_name) BETWEEN 7 AND 21 AND "
-                 "  substr(event_name, 7) NOT GLOB '*[^0-9]*' AND last_at >= ?1 AND "
-                 "  (?2 IS NULL OR account_id IN (SELECT account_id FROM member))) "
-                 "SELECT 0, level, COUNT(*) FROM won GROUP BY level "
-                 "UNION ALL "
-                 "SELECT 1, level, COUNT(DISTINCT account_id) FROM ("
-                 "  SELECT account_id, level FROM won UNION ALL "
-                 "  SELECT account_id, level + 1 FROM won UNION ALL "
-                 "  SELECT account_id, 1 FROM dash_device_events WHERE "
-                 "  event_name = 'first_game_start' AND last_at >= ?1 AND "
-                 "  (?2 IS NULL OR account_id IN (SELECT account_id FROM member))) "
-                 "WHERE level >= 1 GROUP BY level",
-                 from, groupName, groupValue);
-    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> levels;  // reached, finished
-    while (select.Next()) {
-        auto& entry = levels[select.Int(1)];
-        (select.Int(0) == 0 ? entry.second : entry.first) = select.Int(2);
+    // N, or, for level 1, when it started its first game. The devices of each level come
+    // sorted, so each level's union with the one before is one merge.
+    constexpr const char* kMember =
+        "(?2 IS NULL OR account_id IN (SELECT account_id FROM dash_device_groups "
+        "WHERE name = ?2 AND value = ?3))";
+    std::vector<std::string> starters;
+    {
+        const std::string sql = std::string(
+                                    "SELECT account_id FROM dash_device_events WHERE event_name = "
+                                    "'first_game_start' AND last_at >= ?1 AND ") +
+                                kMember + " ORDER BY account_id";
+        Query select(db, sql.c_str(), from, groupName, groupValue);
+        while (select.Next()) starters.push_back(select.Text(0));
     }
+    struct Counts {
+        std::int64_t reached = 0;
+        std::int64_t finished = 0;
+    };
+    std::map<std::int64_t, Counts> levels;
+    std::vector<std::string> previous;  // the devices that finished the level before
+    std::int64_t previousLevel = 0;
+    std::vector<std::string> current;
+    std::int64_t currentLevel = 0;
+    const auto reachedWith = [](const std::vector<std::string>& a,
+                                const std::vector<std::string>& b) {
+        std::int64_t both = 0;
+        for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            const int order = a[i].compare(b[j]);
+            both += order == 0;
+            i += order <= 0;
+            j += order >= 0;
+        }
+        return static_cast<std::int64_t>(a.size() + b.size()) - both;
+    };
+    const auto close = [&] {
+        if (current.empty()) return;
+        static const std::vector<std::string> none;
+        const std::vector<std::string>& before = currentLevel == 1                   ? starters
+                                                 : previousLevel == currentLevel - 1 ? previous
+                                                                                     : none;
+        levels[currentLevel] = {reachedWith(before, current),
+                                static_cast<std::int64_t>(current.size())};
+        // The level after this one was reached by everyone who finished this one.
+        levels[currentLevel + 1].reached = std::max<std::int64_t>(
+            levels[currentLevel + 1].reached, static_cast<std::int64_t>(current.size()));
+        previous.swap(current);
+        previousLevel = currentLevel;
+        current.clear();
+    };
+    {
+        const std::string sql =
+            std::string(
+                "SELECT level, account_id FROM dash_device_levels WHERE level >= 1 AND "
+                "last_at >= ?1 AND ") +
+            kMember + " ORDER BY level, account_id";
+        Query select(db, sql.c_str(), from, groupName, groupValue);
+        while (select.Next()) {
+            const std::int64_t level = select.Int(0);
+            if (level != currentLevel) {
+                close();
+                currentLevel = level;
+            }
+            current.push_back(select.Text(1));
+        }
+        close();
+    }
+    if (!starters.empty() && !levels.count(1))
+        levels[1] = {static_cast<std::int64_t>(starters.size()), 0};
     json rows = json::array();
-    for (const auto& [level, counts] : levels) {
-        if (level < 1) continue;
+    for (const auto& [level, counts] : levels)
         rows.push_back({{"level", level},
-                        {"reached", counts.first},
-                        {"finished", counts.second},
-                        {"dropped", std::max<std::int64_t>(counts.first - counts.second, 0)}});
-    }
+                        {"reached", counts.reached},
+                        {"finished", counts.finished},
+                        {"dropped", std::max<std::int64_t>(counts.reached - counts.finished, 0)}});
     json first = {{"started", 0}, {"finished", 0}, {"won", 0}};
     Query milestones(db,
                      "SELECT event_name, COUNT(*) FROM dash_device_events WHERE event_name IN "
@@ -886,10 +958,11 @@ json DashboardQueries::AbGroups(Range range, std::int64_t now) {
 
 json DashboardQueries::Ads(Range range, std::int64_t now) {
     Reader db(*this);
-    Query select(db,
-                 "SELECT kind, placement, action, SUM(n), SUM(revenue) FROM dash_ads "
-                 "WHERE minute >= ?1 GROUP BY 1, 2, 3",
-                 FloorDiv(From(range, now), kMinuteMs));
+    const Grain& grain = GrainOf(range);
+    const std::string sql =
+        std::string("SELECT kind, placement, action, SUM(n), SUM(revenue) FROM ") + grain.ads +
+        " WHERE t >= ?1 GROUP BY 1, 2, 3";
+    Query select(db, sql.c_str(), FloorDiv(From(range, now), grain.unitMs));
     struct Row {
         std::int64_t impressions = 0, clicks = 0, completions = 0, loads = 0, failures = 0;
         double revenue = 0;
