@@ -256,10 +256,10 @@ TEST_F(DashboardTest, RangesCountByTheBackendsClock) {
                   static_cast<std::size_t>(c.events))
             << c.range;
     }
-    // The hour in one-minute points, the day in half hours, the week in three hours.
+    // The hour in one-minute points, the day in half hours, the week in six hours.
     EXPECT_EQ(Api("events?range=hour")["bucketMs"], kMinute);
     EXPECT_EQ(Api("events?range=day")["bucketMs"], 30 * kMinute);
-    EXPECT_EQ(Api("events?range=week")["bucketMs"], 3 * kHour);
+    EXPECT_EQ(Api("events?range=week")["bucketMs"], 6 * kHour);
     EXPECT_LE(Api("events?range=all")["buckets"].size(), 61u);
 }
 

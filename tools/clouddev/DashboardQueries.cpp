@@ -24,8 +24,10 @@ constexpr std::int64_t kHourMs = 3'600'000;
 constexpr std::int64_t kDayMs = 86'400'000;
 /// Rows folded per transaction: small enough that the backend's writes never wait long.
 constexpr std::int64_t kBatch = 20'000;
-/// Chart points per timeline at most.
+/// Chart points per timeline at most: the last hour by minutes, anything longer in fewer
+/// points, so a month is read by days.
 constexpr std::int64_t kMaxBuckets = 60;
+constexpr std::int64_t kMaxLongBuckets = 48;
 /// Names drawn in the timeline; the rest are summed as "other".
 constexpr std::size_t kTopNames = 8;
 /// Raw events counted for a timeline of second buckets at most.
@@ -139,6 +141,13 @@ public:
     double Real(int column) { return sqlite3_column_double(stmt_, column); }
     bool Null(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
     std::string Text(int column) {
+        const auto* text = sqlite3_column_text(stmt_, column);
+        if (!text) return {};
+        return {reinterpret_cast<const char*>(text),
+                static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+    }
+    /// Valid until the next row.
+    std::string_view View(int column) {
         const auto* text = sqlite3_column_text(stmt_, column);
         if (!text) return {};
         return {reinterpret_cast<const char*>(text),
@@ -319,6 +328,14 @@ AdEvent ParseAdEvent(std::string_view name, const std::string& parametersJson) {
     }
     return ad;
 }
+
+/// Lets a map of names be searched with a view of SQLite's text, without a copy.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
 
 /// One grain of the count tables.
 struct Grain {
@@ -671,7 +688,8 @@ json DashboardQueries::Timeline(Range range, std::int64_t now) {
         30 * kDayMs, 91 * kDayMs,   365 * kDayMs};
     std::int64_t bucketMs = kBuckets.back();
     for (const std::int64_t size : kBuckets)
-        if (FloorDiv(to, size) - FloorDiv(from, size) <= kMaxBuckets) {
+        if (FloorDiv(to, size) - FloorDiv(from, size) <=
+            (range == Range::Hour ? kMaxBuckets : kMaxLongBuckets)) {
             bucketMs = size;
             break;
         }
@@ -691,7 +709,9 @@ json DashboardQueries::Timeline(Range range, std::int64_t now) {
 
     // Per name: its total and its counts per bucket. Rows come in time order and are added
     // up here, which is quicker than grouping them in SQL.
-    std::unordered_map<std::string, std::pair<std::int64_t, std::vector<std::int64_t>>> names;
+    std::unordered_map<std::string, std::pair<std::int64_t, std::vector<std::int64_t>>, NameHash,
+                       std::equal_to<>>
+        names;
     const std::string sql =
         raw ? std::string("SELECT received_at, event_name, 1 FROM events WHERE received_at >= ?1")
             : std::string("SELECT t, event_name, n FROM ") + grain.counts + " WHERE t >= ?1";
@@ -699,8 +719,14 @@ json DashboardQueries::Timeline(Range range, std::int64_t now) {
     Query select(db, sql.c_str(), FloorDiv(from, unitMs));
     std::int64_t total = 0;
     while (select.Next()) {
-        auto& entry = names[select.Text(1)];
-        if (entry.second.empty()) entry.second.assign(count, 0);
+        const std::string_view name = select.View(1);
+        auto it = names.find(name);
+        if (it == names.end())
+            it =
+                names
+                    .emplace(std::string(name), std::make_pair(0, std::vector<std::int64_t>(count)))
+                    .first;
+        auto& entry = it->second;
         const std::int64_t index = FloorDiv(select.Int(0) * unitMs, bucketMs) - first;
         const std::int64_t n = select.Int(2);
         if (index >= 0 && index < static_cast<std::int64_t>(count))
@@ -791,34 +817,42 @@ json DashboardQueries::Latest(Range range, std::int64_t now, const std::string& 
     return out;
 }
 
-json DashboardQueries::LevelFunnel(sqlite3* db, std::int64_t from, const std::string* groupName,
-                                   const std::string* groupValue) {
+std::vector<json> DashboardQueries::LevelFunnels(sqlite3* db, std::int64_t from,
+                                                 const GroupOf* groupOf, std::size_t groups) {
     // Finishing level N is its "level_N" event; a device reached N when it finished N - 1 or
-    // N, or, for level 1, when it started its first game. The devices of each level come
-    // sorted, so each level's union with the one before is one merge.
-    constexpr const char* kMember =
-        "(?2 IS NULL OR account_id IN (SELECT account_id FROM dash_device_groups "
-        "WHERE name = ?2 AND value = ?3))";
-    std::vector<std::string> starters;
-    {
-        const std::string sql = std::string(
-                                    "SELECT account_id FROM dash_device_events WHERE event_name = "
-                                    "'first_game_start' AND last_at >= ?1 AND ") +
-                                kMember + " ORDER BY account_id";
-        Query select(db, sql.c_str(), from, groupName, groupValue);
-        while (select.Next()) starters.push_back(select.Text(0));
-    }
+    // N, or, for level 1, when it started its first game. One pass over the won levels serves
+    // every group: each level's devices come sorted, so its union with the level before is
+    // one merge per group.
+    const auto group = [groupOf](std::string_view account) -> std::optional<std::size_t> {
+        if (!groupOf) return 0;
+        const auto it = groupOf->find(std::string(account));
+        if (it == groupOf->end()) return std::nullopt;
+        return it->second;
+    };
     struct Counts {
         std::int64_t reached = 0;
         std::int64_t finished = 0;
     };
-    std::map<std::int64_t, Counts> levels;
-    std::vector<std::string> previous;  // the devices that finished the level before
-    std::int64_t previousLevel = 0;
-    std::vector<std::string> current;
-    std::int64_t currentLevel = 0;
-    const auto reachedWith = [](const std::vector<std::string>& a,
-                                const std::vector<std::string>& b) {
+    struct Funnel {
+        std::vector<std::string> starters;
+        std::map<std::int64_t, Counts> levels;
+        std::vector<std::string> previous;  // the devices that finished the level before
+        std::int64_t previousLevel = 0;
+        std::vector<std::string> current;
+        json first = {{"started", 0}, {"finished", 0}, {"won", 0}};
+    };
+    std::vector<Funnel> funnels(groups);
+    {
+        Query select(db,
+                     "SELECT account_id FROM dash_device_events WHERE event_name = "
+                     "'first_game_start' AND last_at >= ?1 ORDER BY account_id",
+                     from);
+        while (select.Next())
+            if (const auto g = group(select.View(0)))
+                funnels[*g].starters.emplace_back(select.View(0));
+    }
+    const auto unionSize = [](const std::vector<std::string>& a,
+                              const std::vector<std::string>& b) {
         std::int64_t both = 0;
         for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
             const int order = a[i].compare(b[j]);
@@ -828,65 +862,74 @@ json DashboardQueries::LevelFunnel(sqlite3* db, std::int64_t from, const std::st
         }
         return static_cast<std::int64_t>(a.size() + b.size()) - both;
     };
-    const auto close = [&] {
-        if (current.empty()) return;
+    const auto close = [&](std::int64_t level) {
         static const std::vector<std::string> none;
-        const std::vector<std::string>& before = currentLevel == 1                   ? starters
-                                                 : previousLevel == currentLevel - 1 ? previous
-                                                                                     : none;
-        levels[currentLevel] = {reachedWith(before, current),
-                                static_cast<std::int64_t>(current.size())};
-        // The level after this one was reached by everyone who finished this one.
-        levels[currentLevel + 1].reached = std::max<std::int64_t>(
-            levels[currentLevel + 1].reached, static_cast<std::int64_t>(current.size()));
-        previous.swap(current);
-        previousLevel = currentLevel;
-        current.clear();
+        for (Funnel& f : funnels) {
+            if (f.current.empty()) continue;
+            const std::vector<std::string>& before = level == 1                     ? f.starters
+                                                     : f.previousLevel == level - 1 ? f.previous
+                                                                                    : none;
+            f.levels[level] = {unionSize(before, f.current),
+                               static_cast<std::int64_t>(f.current.size())};
+            // The level after this one was reached by everyone who finished this one.
+            auto& next = f.levels[level + 1].reached;
+            next = std::max<std::int64_t>(next, static_cast<std::int64_t>(f.current.size()));
+            f.previous.swap(f.current);
+            f.previousLevel = level;
+            f.current.clear();
+        }
     };
     {
-        const std::string sql =
-            std::string(
-                "SELECT level, account_id FROM dash_device_levels WHERE level >= 1 AND "
-                "last_at >= ?1 AND ") +
-            kMember + " ORDER BY level, account_id";
-        Query select(db, sql.c_str(), from, groupName, groupValue);
+        Query select(db,
+                     "SELECT level, account_id FROM dash_device_levels WHERE level >= 1 AND "
+                     "last_at >= ?1 ORDER BY level, account_id",
+                     from);
+        std::int64_t level = 0;
         while (select.Next()) {
-            const std::int64_t level = select.Int(0);
-            if (level != currentLevel) {
-                close();
-                currentLevel = level;
+            if (select.Int(0) != level) {
+                close(level);
+                level = select.Int(0);
             }
-            current.push_back(select.Text(1));
+            if (const auto g = group(select.View(1)))
+                funnels[*g].current.emplace_back(select.View(1));
         }
-        close();
+        close(level);
     }
-    if (!starters.empty() && !levels.count(1))
-        levels[1] = {static_cast<std::int64_t>(starters.size()), 0};
-    json rows = json::array();
-    for (const auto& [level, counts] : levels)
-        rows.push_back({{"level", level},
-                        {"reached", counts.reached},
-                        {"finished", counts.finished},
-                        {"dropped", std::max<std::int64_t>(counts.reached - counts.finished, 0)}});
-    json first = {{"started", 0}, {"finished", 0}, {"won", 0}};
-    Query milestones(db,
-                     "SELECT event_name, COUNT(*) FROM dash_device_events WHERE event_name IN "
-                     "('first_game_start', 'first_level_finish', 'first_level_success') AND "
-                     "last_at >= ?1 AND (?2 IS NULL OR account_id IN (SELECT account_id FROM "
-                     "dash_device_groups WHERE name = ?2 AND value = ?3)) GROUP BY event_name",
-                     from, groupName, groupValue);
-    while (milestones.Next()) {
-        const std::string name = milestones.Text(0);
-        first[name == "first_game_start"     ? "started"
-              : name == "first_level_finish" ? "finished"
-                                             : "won"] = milestones.Int(1);
+    {
+        Query milestones(db,
+                         "SELECT event_name, account_id FROM dash_device_events WHERE event_name "
+                         "IN ('first_game_start', 'first_level_finish', 'first_level_success') "
+                         "AND last_at >= ?1",
+                         from);
+        while (milestones.Next()) {
+            const auto g = group(milestones.View(1));
+            if (!g) continue;
+            const std::string_view name = milestones.View(0);
+            auto& count = funnels[*g].first[name == "first_game_start"     ? "started"
+                                            : name == "first_level_finish" ? "finished"
+                                                                           : "won"];
+            count = count.get<std::int64_t>() + 1;
+        }
     }
-    return {{"levels", rows}, {"first", first}};
+    std::vector<json> out;
+    for (Funnel& f : funnels) {
+        if (!f.starters.empty() && !f.levels.count(1))
+            f.levels[1] = {static_cast<std::int64_t>(f.starters.size()), 0};
+        json rows = json::array();
+        for (const auto& [level, counts] : f.levels)
+            rows.push_back(
+                {{"level", level},
+                 {"reached", counts.reached},
+                 {"finished", counts.finished},
+                 {"dropped", std::max<std::int64_t>(counts.reached - counts.finished, 0)}});
+        out.push_back({{"levels", rows}, {"first", f.first}});
+    }
+    return out;
 }
 
 json DashboardQueries::Funnel(Range range, std::int64_t now) {
     Reader db(*this);
-    json out = LevelFunnel(db, From(range, now), nullptr, nullptr);
+    json out = LevelFunnels(db, From(range, now), nullptr, 1).front();
     out["range"] = RangeName(range);
     return out;
 }
@@ -946,12 +989,27 @@ json DashboardQueries::AbGroups(Range range, std::int64_t now) {
         return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
     });
     json tests = json::array();
-    for (const auto& [name, value, devices] : groups) {
-        if (tests.empty() || tests.back()["name"] != name)
-            tests.push_back({{"name", name}, {"groups", json::array()}});
-        tests.back()["groups"].push_back({{"value", value},
-                                          {"devices", devices},
-                                          {"funnel", LevelFunnel(db, from, &name, &value)}});
+    for (std::size_t begin = 0; begin < groups.size();) {
+        // One test: its groups are next to each other.
+        const std::string& name = std::get<0>(groups[begin]);
+        std::size_t end = begin;
+        while (end < groups.size() && std::get<0>(groups[end]) == name) ++end;
+        std::unordered_map<std::string, std::size_t> index;
+        for (std::size_t g = begin; g < end; ++g) index[std::get<1>(groups[g])] = g - begin;
+        GroupOf groupOf;
+        Query members(db, "SELECT account_id, value FROM dash_device_groups WHERE name = ?1", name);
+        while (members.Next()) {
+            const auto it = index.find(members.Text(1));
+            if (it != index.end()) groupOf.emplace(members.Text(0), it->second);
+        }
+        const auto funnels = LevelFunnels(db, from, &groupOf, end - begin);
+        json entries = json::array();
+        for (std::size_t g = begin; g < end; ++g)
+            entries.push_back({{"value", std::get<1>(groups[g])},
+                               {"devices", std::get<2>(groups[g])},
+                               {"funnel", funnels[g - begin]}});
+        tests.push_back({{"name", name}, {"groups", entries}});
+        begin = end;
     }
     return {{"range", RangeName(range)}, {"tests", tests}};
 }

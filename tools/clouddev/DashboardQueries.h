@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace CloudDev {
@@ -76,8 +77,11 @@ private:
 
     sqlite3* Acquire();
     void Release(sqlite3* db);
-    nlohmann::json LevelFunnel(sqlite3* db, std::int64_t from, const std::string* groupName,
-                               const std::string* groupValue);
+    /// A test's group of each of its devices (by account id).
+    using GroupOf = std::unordered_map<std::string, std::size_t>;
+    /// The level funnel of each of `groups` groups; everyone is group 0 when `groupOf` is null.
+    std::vector<nlohmann::json> LevelFunnels(sqlite3* db, std::int64_t from, const GroupOf* groupOf,
+                                             std::size_t groups);
 
     std::string path_;
     std::mutex summarizeMutex_;
