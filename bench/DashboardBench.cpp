@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -124,6 +125,13 @@ void Generate(std::vector<Row>& rows, std::vector<Session>& sessions) {
                      [](const Session& a, const Session& b) { return a.at < b.at; });
 }
 
+/// Steps an insert and makes it ready for the next row.
+void Step(sqlite3* db, sqlite3_stmt* statement) {
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        throw std::runtime_error(std::string("insert failed: ") + sqlite3_errmsg(db));
+    sqlite3_reset(statement);
+}
+
 void Exec(sqlite3* db, const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -159,8 +167,7 @@ void Fill(const std::string& path) {
         sqlite3_bind_text(insert, 3, row.name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 4, row.parameters.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(insert, 5, row.at);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        Step(db, insert);
     }
     sqlite3_finalize(insert);
     std::vector<bool> loggedIn(kDevices, false);
@@ -186,8 +193,7 @@ void Fill(const std::string& path) {
             for (sqlite3_stmt* statement : {login, firstLogin}) {
                 sqlite3_bind_text(statement, 1, account.c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_int64(statement, 2, session.at);
-                sqlite3_step(statement);
-                sqlite3_reset(statement);
+                Step(db, statement);
             }
         }
         const std::string body =
@@ -198,15 +204,16 @@ void Fill(const std::string& path) {
         sqlite3_bind_text(report, 1, account.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(report, 2, session.at + 15000);
         sqlite3_bind_text(report, 3, body.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(report);
-        sqlite3_reset(report);
+        Step(db, report);
     }
     for (sqlite3_stmt* statement : {login, firstLogin, report}) sqlite3_finalize(statement);
     Exec(db, "COMMIT");
     sqlite3_close(db);
 }
 
-/// One generated database for the whole run, in a temporary folder removed at exit.
+/// One generated database for the whole run, in a temporary folder removed at exit; with
+/// BVB_DASHBOARD_BENCH_DB set, at that path and kept (made when missing), to open the
+/// dashboard on it afterwards.
 struct Fixture {
     std::filesystem::path dir;
     std::string database;
@@ -214,11 +221,16 @@ struct Fixture {
     double summarizeMs = 0;
 
     Fixture() {
-        dir = std::filesystem::temp_directory_path() /
-              ("bvb-dashboard-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        database = (dir / "cloud.db").string();
-        Fill(database);
+        if (const char* kept = std::getenv("BVB_DASHBOARD_BENCH_DB"); kept && *kept) {
+            database = kept;
+            if (!std::filesystem::exists(database)) Fill(database);
+        } else {
+            dir = std::filesystem::temp_directory_path() /
+                  ("bvb-dashboard-bench-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(dir);
+            database = (dir / "cloud.db").string();
+            Fill(database);
+        }
         // The first summary of a database the dashboard has not seen, timed once.
         const auto started = std::chrono::steady_clock::now();
         { CloudDev::DashboardQueries(database).Summarize(); }
@@ -236,7 +248,7 @@ struct Fixture {
     ~Fixture() {
         server.reset();
         std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
     }
 };
 
@@ -273,6 +285,7 @@ DASHBOARD_ENDPOINT(events_all, "events?range=all");
 DASHBOARD_ENDPOINT(latest_all, "latest?range=all&limit=25");
 DASHBOARD_ENDPOINT(latest_hour, "latest?range=hour&limit=25");
 DASHBOARD_ENDPOINT(latest_name_deep_page, "latest?range=all&name=level_3&before=500000");
+DASHBOARD_ENDPOINT(latest_unknown_name, "latest?range=all&name=no_such_event");
 DASHBOARD_ENDPOINT(funnel_all, "funnel?range=all");
 DASHBOARD_ENDPOINT(funnel_day, "funnel?range=day");
 DASHBOARD_ENDPOINT(retention_all, "retention?range=all");

@@ -673,7 +673,9 @@ json DashboardQueries::Timeline(Range range, std::int64_t now) {
     std::int64_t to = now;
     if (range == Range::All) {
         // The whole of the data, however short: a run of a few seconds gets second buckets.
-        Query span(db, "SELECT MIN(received_at), MAX(received_at) FROM events");
+        Query span(db,
+                   "SELECT (SELECT MIN(received_at) FROM events), "
+                   "(SELECT MAX(received_at) FROM events)");
         if (span.Next() && !span.Null(0)) {
             from = span.Int(0);
             to = span.Int(1);
@@ -791,11 +793,17 @@ json DashboardQueries::Latest(Range range, std::int64_t now, const std::string& 
         total.Next();
         out["total"] = total.Int(0);
     }
+    // With a name the rows come from the name's index: a rare name must not walk the table.
     Query select(db,
-                 "SELECT seq, received_at, event_time, local_time, account_id, event_name, "
-                 "parameters_json, uploads FROM events "
-                 "WHERE seq >= ?1 AND seq < ?2 AND received_at >= ?3 "
-                 "AND (?4 IS NULL OR event_name = ?4) ORDER BY seq DESC LIMIT ?5",
+                 nameFilter ? "SELECT seq, received_at, event_time, local_time, account_id, "
+                              "event_name, parameters_json, uploads FROM events "
+                              "INDEXED BY events_event_name WHERE event_name = ?4 AND "
+                              "seq >= ?1 AND seq < ?2 AND received_at >= ?3 "
+                              "ORDER BY seq DESC LIMIT ?5"
+                            : "SELECT seq, received_at, event_time, local_time, account_id, "
+                              "event_name, parameters_json, uploads FROM events "
+                              "WHERE seq >= ?1 AND seq < ?2 AND received_at >= ?3 AND "
+                              "?4 IS NULL ORDER BY seq DESC LIMIT ?5",
                  firstSeq, before.value_or(std::numeric_limits<std::int64_t>::max()), from,
                  nameFilter, limit + 1);
     int rows = 0;
