@@ -497,12 +497,23 @@ std::int64_t DashboardQueries::Summarize(const std::atomic<bool>* stop) {
         Query(writer_, days.c_str(), lo, hi, kDayMs).Run();
     };
 
-    std::int64_t folded = 0;
+    // A source's new rows, a batch at a time, each batch and its progress in one transaction.
+    const auto inBatches = [&](const char* source, const char* newestSql, const auto& fold) {
+        const std::int64_t last = newest(newestSql);
+        for (std::int64_t lo = progress(source); lo < last && !stopped();) {
+            const std::int64_t hi = std::min(lo + kBatch, last);
+            Batch batch(writer_);
+            fold(lo, hi);
+            setProgress(source, hi);
+            batch.Commit();
+            lo = hi;
+        }
+    };
+
     // Events.
-    const std::int64_t lastEvent = newest("SELECT MAX(seq) FROM events");
-    for (std::int64_t lo = progress("events"); lo < lastEvent && !stopped();) {
-        const std::int64_t hi = std::min(lo + kBatch, lastEvent);
-        Batch batch(writer_);
+    std::int64_t folded = 0;
+    inBatches("events", "SELECT MAX(seq) FROM events", [&](std::int64_t lo, std::int64_t hi) {
+        folded += hi - lo;
         for (const Grain& grain : kGrains) {
             const std::string counts =
                 std::string("INSERT INTO ") + grain.counts +
@@ -562,66 +573,45 @@ std::int64_t DashboardQueries::Summarize(const std::atomic<bool>* stop) {
                         .Run();
             }
         }
-        setProgress("events", hi);
-        batch.Commit();
-        folded += hi - lo;
-        lo = hi;
-    }
+    });
 
     // Logins and the accounts' creation.
-    const std::int64_t lastLogin = newest("SELECT MAX(seq) FROM logins");
-    for (std::int64_t lo = progress("logins"); lo < lastLogin && !stopped();) {
-        const std::int64_t hi = std::min(lo + kBatch, lastLogin);
-        Batch batch(writer_);
+    inBatches("logins", "SELECT MAX(seq) FROM logins", [&](std::int64_t lo, std::int64_t hi) {
         seen("SELECT account_id, received_at AS t FROM logins WHERE seq > ?1 AND seq <= ?2", lo,
              hi);
-        setProgress("logins", hi);
-        batch.Commit();
-        lo = hi;
-    }
-    const std::int64_t lastAccount = newest("SELECT MAX(rowid) FROM accounts");
-    for (std::int64_t lo = progress("accounts"); lo < lastAccount && !stopped();) {
-        const std::int64_t hi = std::min(lo + kBatch, lastAccount);
-        Batch batch(writer_);
+    });
+    inBatches("accounts", "SELECT MAX(rowid) FROM accounts", [&](std::int64_t lo, std::int64_t hi) {
         seen(
             "SELECT id AS account_id, created_at AS t FROM accounts "
             "WHERE rowid > ?1 AND rowid <= ?2",
             lo, hi);
-        setProgress("accounts", hi);
-        batch.Commit();
-        lo = hi;
-    }
+    });
 
     // User-info reports: presence, and the A/B groups each device reports.
-    const std::int64_t lastReport = newest("SELECT MAX(seq) FROM user_info_reports");
-    for (std::int64_t lo = progress("reports"); lo < lastReport && !stopped();) {
-        const std::int64_t hi = std::min(lo + kBatch, lastReport);
-        Batch batch(writer_);
-        seen(
-            "SELECT account_id, received_at AS t FROM user_info_reports "
-            "WHERE seq > ?1 AND seq <= ?2",
-            lo, hi);
-        // A report is any JSON the client sent: only well-formed group entries are read, and
-        // the CASEs keep the JSON functions away from text they would refuse.
-        Query(writer_,
-              "INSERT INTO dash_device_groups(account_id, name, value, report_seq) "
-              "SELECT account_id, name, value, seq FROM ("
-              " SELECT r.account_id, r.seq,"
-              "  CASE WHEN g.type = 'object' THEN json_extract(g.value, '$.name') END AS name,"
-              "  CASE WHEN g.type = 'object' THEN json_extract(g.value, '$.value') END AS value"
-              " FROM user_info_reports r, json_each(CASE WHEN json_valid(r.body) THEN"
-              "   CASE WHEN json_type(r.body, '$.abGroups') = 'array'"
-              "     THEN json_extract(r.body, '$.abGroups') ELSE '[]' END ELSE '[]' END) g"
-              " WHERE r.seq > ?1 AND r.seq <= ?2 AND r.account_id <> '')"
-              " WHERE typeof(name) = 'text' AND typeof(value) = 'text' AND name <> '' "
-              "ON CONFLICT(account_id, name) DO UPDATE SET value = excluded.value, "
-              "report_seq = excluded.report_seq WHERE excluded.report_seq > report_seq",
-              lo, hi)
-            .Run();
-        setProgress("reports", hi);
-        batch.Commit();
-        lo = hi;
-    }
+    inBatches(
+        "reports", "SELECT MAX(seq) FROM user_info_reports", [&](std::int64_t lo, std::int64_t hi) {
+            seen(
+                "SELECT account_id, received_at AS t FROM user_info_reports "
+                "WHERE seq > ?1 AND seq <= ?2",
+                lo, hi);
+            // A report is any JSON the client sent: only well-formed group entries are read, and
+            // the CASEs keep the JSON functions away from text they would refuse.
+            Query(writer_,
+                  "INSERT INTO dash_device_groups(account_id, name, value, report_seq) "
+                  "SELECT account_id, name, value, seq FROM ("
+                  " SELECT r.account_id, r.seq,"
+                  "  CASE WHEN g.type = 'object' THEN json_extract(g.value, '$.name') END AS name,"
+                  "  CASE WHEN g.type = 'object' THEN json_extract(g.value, '$.value') END AS value"
+                  " FROM user_info_reports r, json_each(CASE WHEN json_valid(r.body) THEN"
+                  "   CASE WHEN json_type(r.body, '$.abGroups') = 'array'"
+                  "     THEN json_extract(r.body, '$.abGroups') ELSE '[]' END ELSE '[]' END) g"
+                  " WHERE r.seq > ?1 AND r.seq <= ?2 AND r.account_id <> '')"
+                  " WHERE typeof(name) = 'text' AND typeof(value) = 'text' AND name <> '' "
+                  "ON CONFLICT(account_id, name) DO UPDATE SET value = excluded.value, "
+                  "report_seq = excluded.report_seq WHERE excluded.report_seq > report_seq",
+                  lo, hi)
+                .Run();
+        });
     return folded;
 }
 
