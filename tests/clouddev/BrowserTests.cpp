@@ -73,8 +73,11 @@ TEST_F(SimRunTest, BrowserShowsTheFunnelChartsAndClientTextAsText) {
     const auto started = RunBounded(probe, dir_, std::chrono::seconds(60));
     if (!started.started || started.timedOut || started.exitCode != 0 ||
         started.out.find("<html") == std::string::npos)
-        GTEST_SKIP() << "Chromium cannot start here (" << chromium << ", exit " << started.exitCode
-                     << (started.timedOut ? ", timed out" : "") << "): " << Tail(started.err);
+        GTEST_SKIP() << "Chromium cannot start here (" << chromium << ": "
+                     << (!started.started   ? std::string("could not be run")
+                         : started.timedOut ? std::string("no answer within 60 s")
+                                            : "exit " + std::to_string(started.exitCode))
+                     << ") " << Tail(started.err);
 
     // Virtual time waits for the page's requests, then runs it on for the budget.
     auto load = common;

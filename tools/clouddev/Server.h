@@ -10,6 +10,8 @@
 /// the connection before the body. The last two are answers lost on the way: the client sends
 /// again what the backend already has.
 ///
+/// It also serves the analytics dashboard on the same port (Dashboard.h).
+///
 /// Request handlers run on the HTTP server's worker threads; the public operations may be
 /// called from any thread.
 
