@@ -32,10 +32,13 @@ usage: bvb-cloud-dev --port P --db FILE [options]
   --key-prefix P      the six-letter HMAC key prefix (default: $BVB_CLOUD_KEY_PREFIX)
   --server-salt SALT  the game server surface's signing salt, below /game/
                       (default: $BVB_SERVER_TOKEN_SALT; without one it answers 503)
+  --dashboard-token T lets other machines open the dashboard with this token
+                      (default: $BVB_DASHBOARD_TOKEN; without one, this machine only)
   --quiet             no request log on standard error
   --help              this text
 
 When ready it prints the URL it serves on one line, e.g. http://127.0.0.1:8787/
+The analytics dashboard is at that URL + dashboard, e.g. http://127.0.0.1:8787/dashboard
 
 Faults can be switched while it runs, from this machine only:
   curl -d drop http://127.0.0.1:P/_admin/fault               (slow, 500, malformed, drop, none)
@@ -53,6 +56,7 @@ CommandLine ParseCommandLine(
     std::optional<std::string> appKey;
     std::optional<std::string> keyPrefix;
     std::optional<std::string> serverSalt;
+    std::optional<std::string> dashboardToken;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -66,7 +70,7 @@ CommandLine ParseCommandLine(
         const bool takesValue = arg == "--port" || arg == "--db" || arg == "--config" ||
                                 arg == "--fault" || arg == "--slow-ms" || arg == "--host" ||
                                 arg == "--app-key" || arg == "--key-prefix" ||
-                                arg == "--server-salt";
+                                arg == "--server-salt" || arg == "--dashboard-token";
         if (!takesValue) {
             line.error = "unknown option " + arg;
             return line;
@@ -108,12 +112,16 @@ CommandLine ParseCommandLine(
             appKey = value;
         } else if (arg == "--server-salt") {
             serverSalt = value;
+        } else if (arg == "--dashboard-token") {
+            dashboardToken = value;
         } else {
             keyPrefix = value;
         }
     }
     if (!appKey) appKey = environment("BVB_CLOUD_APP_KEY");
     if (!keyPrefix) keyPrefix = environment("BVB_CLOUD_KEY_PREFIX");
+    if (!dashboardToken) dashboardToken = environment("BVB_DASHBOARD_TOKEN");
+    settings.dashboardToken = dashboardToken.value_or("");
     if (!portGiven)
         line.error = "--port is required (0 picks a free port)";
     else if (settings.databasePath.empty())

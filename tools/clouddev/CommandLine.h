@@ -3,11 +3,12 @@
 ///
 ///   bvb-cloud-dev --port P --db FILE [--config FILE] [--fault slow|500|malformed|drop]
 ///                 [--slow-ms N] [--host ADDR] [--app-key KEY] [--key-prefix PREFIX]
-///                 [--server-salt SALT] [--quiet]
+///                 [--server-salt SALT] [--dashboard-token T] [--quiet]
 ///
-/// The app key and key prefix come from the options or, when not given, from the environment
-/// (BVB_CLOUD_APP_KEY, BVB_CLOUD_KEY_PREFIX); there are no built-in values. The game server
-/// surface's salt likewise (--server-salt, BVB_SERVER_TOKEN_SALT); without one it is off.
+/// The app key, key prefix and dashboard token come from the options or, when not given, from
+/// the environment (BVB_CLOUD_APP_KEY, BVB_CLOUD_KEY_PREFIX, BVB_DASHBOARD_TOKEN); there are
+/// no built-in values. The game server surface's salt likewise (--server-salt,
+/// BVB_SERVER_TOKEN_SALT); without one it is off.
 
 #include <functional>
 #include <optional>

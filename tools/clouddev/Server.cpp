@@ -13,6 +13,7 @@
 #include "clouddev/GameServerRoutes.h"
 #include "cloud/VarnelHttpClient.h"
 #include "common/LocalStorage.h"
+#include "clouddev/Dashboard.h"
 #include "platform/Crypto.h"
 
 namespace CloudDev {
@@ -266,6 +267,10 @@ Server::Server(ServerSettings settings)
     });
     GameServerRoutes::Register(http_,
                                {settings_.gameServerSalt, 300, settings_.clock, settings_.log});
+    dashboard_ = std::make_unique<Dashboard>(
+        DashboardSettings{settings_.databasePath, settings_.dashboardToken, kChartJsPath,
+                          [this] { return Now(); }, settings_.log});
+    dashboard_->Register(http_);
     http_.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
             return PreRoute(request, response);
@@ -375,6 +380,7 @@ bool Server::Bind() {
 
 bool Server::Start() {
     if (!Bind()) return false;
+    dashboard_->Start();
     thread_ = std::thread([this] {
         http_.listen_after_bind();
         listenEnded_ = true;

@@ -10,6 +10,8 @@
 /// the connection before the body. The last two are answers lost on the way: the client sends
 /// again what the backend already has.
 ///
+/// It also serves the analytics dashboard on the same port (Dashboard.h).
+///
 /// Request handlers run on the HTTP server's worker threads; the public operations may be
 /// called from any thread.
 
@@ -35,6 +37,8 @@
 
 namespace CloudDev {
 
+class Dashboard;
+
 enum class Fault { None, Slow, Error500, Malformed, Drop };
 
 /// "none", "slow", "500", "malformed", "drop".
@@ -59,6 +63,8 @@ struct ServerSettings {
     std::function<std::int64_t()> clock;
     /// One line per request; nothing is logged when empty. Lines never carry key material.
     std::function<void(const std::string&)> log;
+    /// Lets other machines see the dashboard with this token; empty: this machine only.
+    std::string dashboardToken;
 };
 
 class Server {
@@ -137,6 +143,9 @@ private:
     std::mutex configMutex_;
     nlohmann::json lastGoodConfig_;
     std::mt19937_64 random_;
+
+    /// Last: it reads the database the store created, and goes first.
+    std::unique_ptr<Dashboard> dashboard_;
 };
 
 }  // namespace CloudDev

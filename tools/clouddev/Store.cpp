@@ -76,6 +76,9 @@ CREATE TABLE IF NOT EXISTS events(
 CREATE TABLE IF NOT EXISTS nonces(
   nonce TEXT PRIMARY KEY,
   expires_at INTEGER NOT NULL);
+-- The dashboard's reads: events by time and by name.
+CREATE INDEX IF NOT EXISTS events_received_at ON events(received_at, event_name);
+CREATE INDEX IF NOT EXISTS events_event_name ON events(event_name);
 COMMIT;
 )sql";
 
