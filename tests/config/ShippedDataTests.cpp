@@ -198,11 +198,18 @@ const std::vector<std::pair<std::string, std::string>>& GlobalKeys() {
 // Texts the code asks for, with the number of arguments it passes.
 const std::map<std::string, int>& CodeTextKeys() {
     static const std::map<std::string, int> keys = {
-        {"puzzle_detail_des", 2},      {"puzzle_rules_feedback", 1},
-        {"puzzle_count", 1},           {"puzzle_have_not_redeem", 0},
-        {"collect_graph_first", 0},    {"redeem_coin_not_enough", 1},
-        {"redeem_cash_not_enough", 0}, {"unlock_graphics_toast", 0},
-        {"bonus_level_toast", 0},      {"rewarded_video_not_ready", 0},
+        {"puzzle_detail_des", 2},
+        {"puzzle_rules_feedback", 1},
+        {"puzzle_count", 1},
+        {"puzzle_have_not_redeem", 0},
+        {"collect_graph_first", 0},
+        {"redeem_coin_not_enough", 1},
+        {"redeem_cash_not_enough", 0},
+        {"unlock_graphics_toast", 0},
+        {"bonus_level_toast", 0},
+        {"rewarded_video_not_ready", 0},
+        {"settings_link_not_opened", 1},
+        {"settings_mail_not_opened", 1},
     };
     return keys;
 }

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +98,35 @@ TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
         withDir.insert(withDir.end(), {"--data-dir", Dir("bad")});
         EXPECT_EQ(RunBvb(withDir).status, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     }
+}
+
+TEST_F(BvbCommandTest, ABadArgumentSaysWhatIsWrongInTwoLines) {
+    std::string command =
+        Quote(BVB_EXECUTABLE) + " sim --levels zero --data-dir " + Quote(Dir("data")) + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    std::array<char, 4096> buffer{};
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    EXPECT_NE(out.find("--levels needs a whole number"), std::string::npos) << out;
+    EXPECT_NE(out.find("bvb --help"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+}
+
+TEST_F(BvbCommandTest, ADataFolderThatCannotHoldTheSavesStopsAtStart) {
+    const std::string file = Dir("a-file");
+    std::ofstream(file) << "not a folder";
+    for (const std::string& dir : {file, file + "/below", std::string("/proc/self")}) {
+        const Result r = RunBvb({"sim", "--data-dir", dir, "--quiet"});
+        EXPECT_EQ(r.status, 2) << dir;
+        EXPECT_TRUE(r.lines.empty()) << dir << ": " << r.out;
+    }
+    std::ifstream in(file);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "not a folder");
 }
 
 TEST_F(BvbCommandTest, AnUnusableLayoutFileStopsBeforePlay) {

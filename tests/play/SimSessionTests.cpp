@@ -88,4 +88,28 @@ TEST_F(SimSessionTest, ASingleShotFiresOneVolleyAndThenWaits) {
     EXPECT_NEAR(fired.y, std::cos(20 * Engine::Mathf::Deg2Rad), 1e-4);
 }
 
+TEST_F(SimSessionTest, ASingleShotThatWinsTheLevelLeavesTheSuccessPopupOpen) {
+    // One weak brick straight above the gun: the one volley wins the level.
+    Game::BVB::GameLevel weak;
+    Game::BVB::BlockData brick;
+    brick.positions = {{3, 8}};
+    brick.hp = brick.maxHp = 1;
+    weak.level.push_back(brick);
+    weak.blocks = weak.level;
+    weak.totalTargetCount = 1;
+    UseLayoutAsNextLevel(weak);
+    passSuccessPopup = false;
+    ASSERT_TRUE(StartContent());
+    SimSettings settings;
+    settings.maxVolleys = 1;
+    SimSession session(*runtime_, printer, std::make_unique<FixedAimPolicy>(0.0f), settings);
+    for (int i = 0; i < 60 * 20; ++i) {
+        Step();
+        session.AfterFrame();
+    }
+    ASSERT_EQ(Events("level_finished").size(), 1u);
+    EXPECT_TRUE(OFramework::Orrin::FindPage("BVB/Prefabs/UI/SuccessPopup"));
+    EXPECT_EQ(Events("level_created").size(), 1u);  // next was not pressed
+}
+
 }  // namespace

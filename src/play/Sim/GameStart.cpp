@@ -18,6 +18,7 @@
 #include "platform/UI/InputModule.h"
 #include "platform/UI/RectTransform.h"
 #include "play/BVB/BVBSystem.h"
+#include "play/BVB/BlockGameController.h"
 #include "progression/GameSystem/GameSystem.h"
 
 namespace Game::BVB::Sim {
@@ -33,6 +34,11 @@ bool StartGameSystems() {
     manager->AddSystem<Game::BVB::BVBSystem>();
     manager->InitializeSystems();
     return true;
+}
+
+bool IsPlayShowing() {
+    const auto* controller = BlockGameController::Instance();
+    return controller && controller->HasCurrentLevel() && controller->IsLoadInitialized();
 }
 
 namespace {

@@ -358,6 +358,9 @@ void SimSession::AfterFrame() {
     if (_controller.Get().get() != live) Attach(*live);
     FinishSpecialIfEnded(*live);
     if (FinishClick()) return;
+    // A player limited to some volleys has nothing more to do once they are fired: it leaves
+    // the popups and masks that follow as they are.
+    if (_settings.maxVolleys >= 0 && _rounds >= _settings.maxVolleys) return;
     if (HandlePopups()) return;
     if (HandleTutorialMasks(*live)) return;
     _clicked.Reset();

@@ -13,6 +13,7 @@
 #include "platform/UI/CanvasGroup.h"
 #include "platform/UI/Layout.h"
 #include "platform/UI/RectTransform.h"
+#include "play/BVB/BVBSystem.h"
 #include "play/BVB/BlockGameController.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/GameUtils.h"
@@ -89,6 +90,10 @@ void SuccessPopup::OnPageCreate(const OFramework::Event::Arguments& args) {
     SetText(_scoreText2, std::to_string(score));
     SetText(_coinText, GameUtils::ItemCountToString(kCoinId, score));
     if (system && _controller) system->AddReward(Reward(kCoinId, score));
+    // The stars are saved now, not when they land on the bar, so a player who quits at the
+    // popup keeps them; the bar itself still fills when they arrive.
+    if (auto* bvb = BVBSystem::Instance(); bvb && _controller && _stars > 0)
+        bvb->SetStars(_controller->Stars().Value() + _stars);
 
     for (std::size_t i = 0; i < _starImages.size(); ++i) {
         if (auto star = _starImages[i].Get())
