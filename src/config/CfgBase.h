@@ -329,4 +329,18 @@ private:
     detail::RowStore<Row> _store;
 };
 
+/// The overlay row of a table without localized columns: the key alone, so that the table's
+/// language overlay exists and lists its rows, and nothing else changes.
+template <class Key, class Base>
+class KeyOnlyOverlayEntry : public CfgRow<KeyOnlyOverlayEntry<Key, Base>, Base> {
+public:
+    const Key& Id() const { return _id; }
+    static void DescribeFields(RowSchemaBuilder<KeyOnlyOverlayEntry>& f) {
+        f.Field("_id", &KeyOnlyOverlayEntry::_id, EEKeyPropertyAttribute{});
+    }
+
+private:
+    Key _id{};
+};
+
 }  // namespace OFramework::Cfg

@@ -87,6 +87,15 @@ const std::map<std::string, std::vector<Field>>& Schemas() {
         {"PuzzleCfg_Japanese", {{"_id", K::Int}, {"_name", K::String}}},
         {"LocalCfg", {{"_id", K::String}, {"_text", K::String}}},
         {"LocalCfg_English", {{"_id", K::String}, {"_text", K::String}}},
+        {"CashLevelCfg_English", {{"_id", K::Int}}},
+        {"TreasureCfg_English", {{"_id", K::Int}}},
+        {"SlotsCfg_English", {{"_id", K::Int}}},
+        {"TaskCfg_English", {{"_id", K::Int}}},
+        {"LuckyLevelCfg_English", {{"_id", K::Int}}},
+        {"GlobalCfg_English", {{"_id", K::String}}},
+        {"ItemCfg_English", {{"_id", K::Int}}},
+        {"GameLevelCfg_English", {{"_id", K::Int}}},
+        {"BallSkinCfg_English", {{"_id", K::Int}}},
         {"SlotsCfg",
          {{"_id", K::Int},
           {"_weights", K::IntArray},
@@ -525,6 +534,16 @@ TEST_F(ShippedData, OverlaysListTheRowsOfTheirTablesInOrder) {
     } pairs[] = {{"LocalCfg", "LocalCfg_English", "_text", true},
                  {"PuzzleCfg", "PuzzleCfg_English", "_name", true},
                  {"PuzzleCfg", "PuzzleCfg_Japanese", "_name", false}};
+    // Tables without localized columns ship an English overlay of their keys.
+    for (const char* table : {"CashLevelCfg", "TreasureCfg", "SlotsCfg", "TaskCfg", "LuckyLevelCfg",
+                              "GlobalCfg", "ItemCfg", "GameLevelCfg", "BallSkinCfg"}) {
+        SCOPED_TRACE(table);
+        const Json& main = Rows(table);
+        const Json& overlay = Rows(std::string(table) + "_English");
+        ASSERT_EQ(overlay.size(), main.size());
+        for (size_t i = 0; i < main.size(); ++i)
+            EXPECT_EQ(overlay[i]["_id"], main[i]["_id"]) << "row " << i;
+    }
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.overlay);
         const Json& main = Rows(p.table);

@@ -88,8 +88,8 @@ protected:
                 std::string name = what;
                 for (char& c : name)
                     if (c == '/') c = '_';
-                const fs::path file =
-                    shots_ / (name + "-" + std::to_string(s.w) + "x" + std::to_string(s.h) + ".png");
+                const fs::path file = shots_ / (name + "-" + std::to_string(s.w) + "x" +
+                                                std::to_string(s.h) + ".png");
                 std::string error;
                 EXPECT_TRUE(Engine::Render::Display::RenderToPng(s.w, s.h, file.string(), error))
                     << error;

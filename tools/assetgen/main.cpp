@@ -483,6 +483,14 @@ Canvas Panel() {
     return c;
 }
 
+// A long panel for one line of text (hints, banners), white to tint, with the panel's rim.
+Canvas Banner() {
+    Canvas c(540, 84);
+    c.Fill(RoundedBox({270, 42}, {268, 40}, 26), Hex(0xFFFFFF, 0.55f));
+    c.Fill(RoundedBox({270, 42}, {264, 36}, 22), kWhite);
+    return c;
+}
+
 Canvas Close() {
     Canvas c(64, 64);
     c.Fill(Circle({32, 32}, 30), Hex(0x9B2226));
@@ -612,6 +620,7 @@ std::vector<Sprite> Sprites() {
     out.push_back({"Common/Sprites/UI/button_red", [] { return Button(0xE63946); }});
     out.push_back({"Common/Sprites/UI/button_gray", [] { return Button(0x8D99AE); }});
     out.push_back({"Common/Sprites/UI/panel", Panel});
+    out.push_back({"Common/Sprites/UI/banner", Banner});
     out.push_back({"Common/Sprites/UI/close", Close});
     out.push_back({"Common/Sprites/UI/settings", Gear});
     out.push_back(

@@ -35,7 +35,20 @@ private:
     std::string _icon;
 };
 
-class BallSkinCfg : public OFramework::Cfg::CfgTable<BallSkinCfg, BallSkinCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using BallSkinCfgEntry_English =
+    OFramework::Cfg::KeyOnlyOverlayEntry<int, BallSkinCfgLocalBaseEntry>;
+class BallSkinCfg_English
+    : public OFramework::Cfg::CfgOverlayTable<BallSkinCfg_English, BallSkinCfgEntry_English,
+                                              BallSkinCfgLocalBase> {
+public:
+    static constexpr std::string_view TypeName = "Game.Cfg.BallSkinCfg_English";
+    static constexpr OFramework::Cfg::GameLanguage Language =
+        OFramework::Cfg::GameLanguage::English;
+};
+
+class BallSkinCfg
+    : public OFramework::Cfg::CfgTable<BallSkinCfg, BallSkinCfgEntry, BallSkinCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.BallSkinCfg";
 };

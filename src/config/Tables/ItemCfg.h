@@ -46,7 +46,18 @@ private:
     int _unit = 0;
 };
 
-class ItemCfg : public OFramework::Cfg::CfgTable<ItemCfg, ItemCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using ItemCfgEntry_English = OFramework::Cfg::KeyOnlyOverlayEntry<int, ItemCfgLocalBaseEntry>;
+class ItemCfg_English
+    : public OFramework::Cfg::CfgOverlayTable<ItemCfg_English, ItemCfgEntry_English,
+                                              ItemCfgLocalBase> {
+public:
+    static constexpr std::string_view TypeName = "Game.Cfg.ItemCfg_English";
+    static constexpr OFramework::Cfg::GameLanguage Language =
+        OFramework::Cfg::GameLanguage::English;
+};
+
+class ItemCfg : public OFramework::Cfg::CfgTable<ItemCfg, ItemCfgEntry, ItemCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.ItemCfg";
 

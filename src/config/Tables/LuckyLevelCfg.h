@@ -43,7 +43,20 @@ private:
     std::vector<int> _weights;
 };
 
-class LuckyLevelCfg : public OFramework::Cfg::CfgTable<LuckyLevelCfg, LuckyLevelCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using LuckyLevelCfgEntry_English =
+    OFramework::Cfg::KeyOnlyOverlayEntry<int, LuckyLevelCfgLocalBaseEntry>;
+class LuckyLevelCfg_English
+    : public OFramework::Cfg::CfgOverlayTable<LuckyLevelCfg_English, LuckyLevelCfgEntry_English,
+                                              LuckyLevelCfgLocalBase> {
+public:
+    static constexpr std::string_view TypeName = "Game.Cfg.LuckyLevelCfg_English";
+    static constexpr OFramework::Cfg::GameLanguage Language =
+        OFramework::Cfg::GameLanguage::English;
+};
+
+class LuckyLevelCfg
+    : public OFramework::Cfg::CfgTable<LuckyLevelCfg, LuckyLevelCfgEntry, LuckyLevelCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.LuckyLevelCfg";
 };

@@ -39,7 +39,18 @@ private:
     std::string _icon;
 };
 
-class SlotsCfg : public OFramework::Cfg::CfgTable<SlotsCfg, SlotsCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using SlotsCfgEntry_English = OFramework::Cfg::KeyOnlyOverlayEntry<int, SlotsCfgLocalBaseEntry>;
+class SlotsCfg_English
+    : public OFramework::Cfg::CfgOverlayTable<SlotsCfg_English, SlotsCfgEntry_English,
+                                              SlotsCfgLocalBase> {
+public:
+    static constexpr std::string_view TypeName = "Game.Cfg.SlotsCfg_English";
+    static constexpr OFramework::Cfg::GameLanguage Language =
+        OFramework::Cfg::GameLanguage::English;
+};
+
+class SlotsCfg : public OFramework::Cfg::CfgTable<SlotsCfg, SlotsCfgEntry, SlotsCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.SlotsCfg";
 };

@@ -45,7 +45,18 @@ private:
     std::vector<int> _targetBlockShapes;
 };
 
-class TaskCfg : public OFramework::Cfg::CfgTable<TaskCfg, TaskCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using TaskCfgEntry_English = OFramework::Cfg::KeyOnlyOverlayEntry<int, TaskCfgLocalBaseEntry>;
+class TaskCfg_English
+    : public OFramework::Cfg::CfgOverlayTable<TaskCfg_English, TaskCfgEntry_English,
+                                              TaskCfgLocalBase> {
+public:
+    static constexpr std::string_view TypeName = "Game.Cfg.TaskCfg_English";
+    static constexpr OFramework::Cfg::GameLanguage Language =
+        OFramework::Cfg::GameLanguage::English;
+};
+
+class TaskCfg : public OFramework::Cfg::CfgTable<TaskCfg, TaskCfgEntry, TaskCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.TaskCfg";
 };

@@ -13,6 +13,7 @@
 #include "platform/UI/CanvasGroup.h"
 #include "platform/UI/Layout.h"
 #include "platform/UI/RectTransform.h"
+#include "platform/UI/UITweens.h"
 #include "play/BVB/BVBSystem.h"
 #include "play/BVB/BlockGameController.h"
 #include "progression/GameSystem/GameSystem.h"
@@ -168,7 +169,9 @@ Engine::Task<void> SuccessPopup::CloseFlow(std::weak_ptr<SuccessPopup> weak) {
         {
             auto popup = weak.lock();
             if (!popup) co_return;
-            if (auto group = popup->GetComponent<Engine::UI::CanvasGroup>()) group->SetAlpha(0);
+            // Faded out as every popup closes, not cut.
+            if (auto group = popup->GetComponent<Engine::UI::CanvasGroup>())
+                Engine::UI::DOFade(*group, 0, OFramework::Page::PageBase::PopupPoseSeconds);
             auto wait = popup->Delay(kAfterFadeSeconds);
             popup.reset();
             co_await wait;
