@@ -343,4 +343,24 @@ private:
     Key _id{};
 };
 
+/// A type name given as a template argument.
+template <std::size_t N>
+struct FixedTypeName {
+    char text[N];
+    constexpr FixedTypeName(const char (&s)[N]) {  // NOLINT: converts from a literal
+        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+/// The English overlay of a table without localized columns (see KeyOnlyOverlayEntry).
+template <class Key, class LocalBase, FixedTypeName Name>
+class KeyOnlyEnglishOverlay
+    : public CfgOverlayTable<KeyOnlyEnglishOverlay<Key, LocalBase, Name>,
+                             KeyOnlyOverlayEntry<Key, typename LocalBase::LocalEntry>, LocalBase> {
+public:
+    static constexpr std::string_view TypeName = Name.view();
+    static constexpr GameLanguage Language = GameLanguage::English;
+};
+
 }  // namespace OFramework::Cfg

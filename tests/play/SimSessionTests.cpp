@@ -18,6 +18,18 @@ protected:
     SimLinePrinter printer{
         [this](std::string_view l) { lines.push_back(nlohmann::json::parse(l)); }};
 
+    /// Plays one brick of `hp` straight above the gun as the next level.
+    static void UseOneBrickAboveTheGun(int hp) {
+        Game::BVB::GameLevel level;
+        Game::BVB::BlockData brick;
+        brick.positions = {{3, 0}};
+        brick.hp = brick.maxHp = hp;
+        level.level.push_back(brick);
+        level.blocks = level.level;
+        level.totalTargetCount = 1;
+        UseLayoutAsNextLevel(level);
+    }
+
     std::vector<nlohmann::json> Events(const std::string& name) const {
         std::vector<nlohmann::json> out;
         for (const auto& l : lines)
@@ -49,14 +61,7 @@ TEST_F(SimSessionTest, PlaysALevelThroughThePointerPastTheStartTutorial) {
 }
 
 TEST_F(SimSessionTest, ALevelOverItsTimeCapEndsTheRunWithAnError) {
-    Game::BVB::GameLevel strong;
-    Game::BVB::BlockData brick;
-    brick.positions = {{3, 0}};
-    brick.hp = brick.maxHp = 100000;
-    strong.level.push_back(brick);
-    strong.blocks = strong.level;
-    strong.totalTargetCount = 1;
-    UseLayoutAsNextLevel(strong);
+    UseOneBrickAboveTheGun(100000);
     ASSERT_TRUE(StartContent());
     SimSettings settings;
     settings.levelTimeCap = 10;
@@ -89,15 +94,7 @@ TEST_F(SimSessionTest, ASingleShotFiresOneVolleyAndThenWaits) {
 }
 
 TEST_F(SimSessionTest, ASingleShotThatWinsTheLevelLeavesTheSuccessPopupOpen) {
-    // One weak brick straight above the gun: the one volley wins the level.
-    Game::BVB::GameLevel weak;
-    Game::BVB::BlockData brick;
-    brick.positions = {{3, 8}};
-    brick.hp = brick.maxHp = 1;
-    weak.level.push_back(brick);
-    weak.blocks = weak.level;
-    weak.totalTargetCount = 1;
-    UseLayoutAsNextLevel(weak);
+    UseOneBrickAboveTheGun(1);  // the one volley wins the level
     passSuccessPopup = false;
     ASSERT_TRUE(StartContent());
     SimSettings settings;

@@ -36,16 +36,8 @@ private:
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.
-using BallSkinCfgEntry_English =
-    OFramework::Cfg::KeyOnlyOverlayEntry<int, BallSkinCfgLocalBaseEntry>;
-class BallSkinCfg_English
-    : public OFramework::Cfg::CfgOverlayTable<BallSkinCfg_English, BallSkinCfgEntry_English,
-                                              BallSkinCfgLocalBase> {
-public:
-    static constexpr std::string_view TypeName = "Game.Cfg.BallSkinCfg_English";
-    static constexpr OFramework::Cfg::GameLanguage Language =
-        OFramework::Cfg::GameLanguage::English;
-};
+using BallSkinCfg_English = OFramework::Cfg::KeyOnlyEnglishOverlay<int, BallSkinCfgLocalBase,
+                                                                   "Game.Cfg.BallSkinCfg_English">;
 
 class BallSkinCfg
     : public OFramework::Cfg::CfgTable<BallSkinCfg, BallSkinCfgEntry, BallSkinCfg_English> {

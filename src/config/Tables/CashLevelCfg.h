@@ -37,16 +37,9 @@ private:
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.
-using CashLevelCfgEntry_English =
-    OFramework::Cfg::KeyOnlyOverlayEntry<int, CashLevelCfgLocalBaseEntry>;
-class CashLevelCfg_English
-    : public OFramework::Cfg::CfgOverlayTable<CashLevelCfg_English, CashLevelCfgEntry_English,
-                                              CashLevelCfgLocalBase> {
-public:
-    static constexpr std::string_view TypeName = "Game.Cfg.CashLevelCfg_English";
-    static constexpr OFramework::Cfg::GameLanguage Language =
-        OFramework::Cfg::GameLanguage::English;
-};
+using CashLevelCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, CashLevelCfgLocalBase,
+                                           "Game.Cfg.CashLevelCfg_English">;
 
 class CashLevelCfg
     : public OFramework::Cfg::CfgTable<CashLevelCfg, CashLevelCfgEntry, CashLevelCfg_English> {

@@ -42,16 +42,9 @@ private:
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.
-using GameLevelCfgEntry_English =
-    OFramework::Cfg::KeyOnlyOverlayEntry<int, GameLevelCfgLocalBaseEntry>;
-class GameLevelCfg_English
-    : public OFramework::Cfg::CfgOverlayTable<GameLevelCfg_English, GameLevelCfgEntry_English,
-                                              GameLevelCfgLocalBase> {
-public:
-    static constexpr std::string_view TypeName = "Game.Cfg.GameLevelCfg_English";
-    static constexpr OFramework::Cfg::GameLanguage Language =
-        OFramework::Cfg::GameLanguage::English;
-};
+using GameLevelCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, GameLevelCfgLocalBase,
+                                           "Game.Cfg.GameLevelCfg_English">;
 
 class GameLevelCfg
     : public OFramework::Cfg::CfgTable<GameLevelCfg, GameLevelCfgEntry, GameLevelCfg_English> {

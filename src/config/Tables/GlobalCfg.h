@@ -46,16 +46,8 @@ private:
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.
-using GlobalCfgEntry_English =
-    OFramework::Cfg::KeyOnlyOverlayEntry<std::string, GlobalCfgLocalBaseEntry>;
-class GlobalCfg_English
-    : public OFramework::Cfg::CfgOverlayTable<GlobalCfg_English, GlobalCfgEntry_English,
-                                              GlobalCfgLocalBase> {
-public:
-    static constexpr std::string_view TypeName = "Game.Cfg.GlobalCfg_English";
-    static constexpr OFramework::Cfg::GameLanguage Language =
-        OFramework::Cfg::GameLanguage::English;
-};
+using GlobalCfg_English = OFramework::Cfg::KeyOnlyEnglishOverlay<std::string, GlobalCfgLocalBase,
+                                                                 "Game.Cfg.GlobalCfg_English">;
 
 class GlobalCfg : public OFramework::Cfg::CfgTable<GlobalCfg, GlobalCfgEntry, GlobalCfg_English> {
 public:

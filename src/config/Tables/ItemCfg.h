@@ -47,15 +47,8 @@ private:
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.
-using ItemCfgEntry_English = OFramework::Cfg::KeyOnlyOverlayEntry<int, ItemCfgLocalBaseEntry>;
-class ItemCfg_English
-    : public OFramework::Cfg::CfgOverlayTable<ItemCfg_English, ItemCfgEntry_English,
-                                              ItemCfgLocalBase> {
-public:
-    static constexpr std::string_view TypeName = "Game.Cfg.ItemCfg_English";
-    static constexpr OFramework::Cfg::GameLanguage Language =
-        OFramework::Cfg::GameLanguage::English;
-};
+using ItemCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, ItemCfgLocalBase, "Game.Cfg.ItemCfg_English">;
 
 class ItemCfg : public OFramework::Cfg::CfgTable<ItemCfg, ItemCfgEntry, ItemCfg_English> {
 public:

@@ -44,16 +44,9 @@ private:
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.
-using LuckyLevelCfgEntry_English =
-    OFramework::Cfg::KeyOnlyOverlayEntry<int, LuckyLevelCfgLocalBaseEntry>;
-class LuckyLevelCfg_English
-    : public OFramework::Cfg::CfgOverlayTable<LuckyLevelCfg_English, LuckyLevelCfgEntry_English,
-                                              LuckyLevelCfgLocalBase> {
-public:
-    static constexpr std::string_view TypeName = "Game.Cfg.LuckyLevelCfg_English";
-    static constexpr OFramework::Cfg::GameLanguage Language =
-        OFramework::Cfg::GameLanguage::English;
-};
+using LuckyLevelCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, LuckyLevelCfgLocalBase,
+                                           "Game.Cfg.LuckyLevelCfg_English">;
 
 class LuckyLevelCfg
     : public OFramework::Cfg::CfgTable<LuckyLevelCfg, LuckyLevelCfgEntry, LuckyLevelCfg_English> {

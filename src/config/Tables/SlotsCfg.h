@@ -40,15 +40,8 @@ private:
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.
-using SlotsCfgEntry_English = OFramework::Cfg::KeyOnlyOverlayEntry<int, SlotsCfgLocalBaseEntry>;
-class SlotsCfg_English
-    : public OFramework::Cfg::CfgOverlayTable<SlotsCfg_English, SlotsCfgEntry_English,
-                                              SlotsCfgLocalBase> {
-public:
-    static constexpr std::string_view TypeName = "Game.Cfg.SlotsCfg_English";
-    static constexpr OFramework::Cfg::GameLanguage Language =
-        OFramework::Cfg::GameLanguage::English;
-};
+using SlotsCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, SlotsCfgLocalBase, "Game.Cfg.SlotsCfg_English">;
 
 class SlotsCfg : public OFramework::Cfg::CfgTable<SlotsCfg, SlotsCfgEntry, SlotsCfg_English> {
 public:

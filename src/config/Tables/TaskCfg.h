@@ -46,15 +46,8 @@ private:
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.
-using TaskCfgEntry_English = OFramework::Cfg::KeyOnlyOverlayEntry<int, TaskCfgLocalBaseEntry>;
-class TaskCfg_English
-    : public OFramework::Cfg::CfgOverlayTable<TaskCfg_English, TaskCfgEntry_English,
-                                              TaskCfgLocalBase> {
-public:
-    static constexpr std::string_view TypeName = "Game.Cfg.TaskCfg_English";
-    static constexpr OFramework::Cfg::GameLanguage Language =
-        OFramework::Cfg::GameLanguage::English;
-};
+using TaskCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, TaskCfgLocalBase, "Game.Cfg.TaskCfg_English">;
 
 class TaskCfg : public OFramework::Cfg::CfgTable<TaskCfg, TaskCfgEntry, TaskCfg_English> {
 public:

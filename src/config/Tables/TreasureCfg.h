@@ -41,16 +41,8 @@ private:
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.
-using TreasureCfgEntry_English =
-    OFramework::Cfg::KeyOnlyOverlayEntry<int, TreasureCfgLocalBaseEntry>;
-class TreasureCfg_English
-    : public OFramework::Cfg::CfgOverlayTable<TreasureCfg_English, TreasureCfgEntry_English,
-                                              TreasureCfgLocalBase> {
-public:
-    static constexpr std::string_view TypeName = "Game.Cfg.TreasureCfg_English";
-    static constexpr OFramework::Cfg::GameLanguage Language =
-        OFramework::Cfg::GameLanguage::English;
-};
+using TreasureCfg_English = OFramework::Cfg::KeyOnlyEnglishOverlay<int, TreasureCfgLocalBase,
+                                                                   "Game.Cfg.TreasureCfg_English">;
 
 class TreasureCfg
     : public OFramework::Cfg::CfgTable<TreasureCfg, TreasureCfgEntry, TreasureCfg_English> {
