@@ -204,6 +204,21 @@ TEST_F(BvbCommandTest, ShotFiresOnceAndSavesTheScreen) {
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
 }
 
+TEST_F(BvbCommandTest, QuittingAtTheSuccessPopupKeepsTheWonStarsAndTheLevelUp) {
+    // One volley wins a one-brick level; the shot ends with the success popup still open.
+    const std::string file = Dir("layout.json");
+    std::ofstream(file) << R"({"level":[{"positions":[{"x":4,"y":5}],"maxHp":1}]})";
+    const Result shot = RunBvb({"shot", "--data-dir", Dir("data"), "--layout", file, "--aim", "0",
+                                "--frames", "300", "--out", Dir("won.png"), "--quiet"});
+    ASSERT_EQ(shot.status, 0) << shot.out;
+    const Result next = RunBvb({"sim", "--data-dir", Dir("data"), "--levels", "1", "--quiet"});
+    ASSERT_EQ(next.status, 0) << next.out;
+    const auto created = Events(next, "level_created");
+    ASSERT_FALSE(created.empty()) << next.out;
+    EXPECT_EQ(created.front()["level"], 2);
+    EXPECT_GE(created.front()["star_bar"].get<int>(), 1);
+}
+
 TEST_F(BvbCommandTest, RunWithoutADisplayPlaysTheFirstLevelAndSavesTheScreen) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     const Result r = RunBvb({"run", "--data-dir", Dir("data"), "--quiet"});
