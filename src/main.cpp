@@ -27,6 +27,7 @@
 #include "platform/Assets.h"
 #include "platform/Audio.h"
 #include "platform/Debug.h"
+#include "platform/FileUtil.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/QuitSignals.h"
 #include "platform/Random.h"
@@ -132,8 +133,9 @@ void PrintUsage(std::FILE* to) {
 }
 
 [[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "bvb: %s\n\n", message.c_str());
-    PrintUsage(stderr);
+    // The message stays on screen; the usage is one command away.
+    std::fprintf(stderr, "bvb: %s\nRun \"bvb --help\" for the commands and options.\n",
+                 message.c_str());
     std::exit(2);
 }
 
@@ -250,17 +252,18 @@ Options Parse(int argc, char** argv) {
 
 void PrintSummary(const Options& o, bool simulated, long long frames, double seconds) {
     using OFramework::Orrin;
-    std::printf("bvb %s: framework %s\n", o.command.c_str(),
-                Orrin::IsInitilized() ? "started" : "not started");
-    std::printf("  managers (%zu):", Orrin::Managers().size());
-    for (auto& m : Orrin::Managers()) std::printf(" %s", m->ToString().c_str());
-    std::printf("\n");
+    // How the start went is for the log; standard output keeps what the command did.
+    std::string managers;
+    for (auto& m : Orrin::Managers()) managers += " " + m->ToString();
+    Engine::Debug::Log("bvb " + o.command + ": framework " +
+                       (Orrin::IsInitilized() ? "started" : "not started") + ", managers (" +
+                       std::to_string(Orrin::Managers().size()) + "):" + managers);
     if (auto* gm = Marrowby::GameManager::Instance())
-        std::printf("  game systems: %s\n",
-                    gm->IsSystemsInitialized() ? "initialised" : "none yet");
-    std::printf("  data folder: %s\n", Engine::Application::persistentDataPath().c_str());
-    std::printf("  ran %lld frames, %.2f s of %s time\n", frames, seconds,
+        Engine::Debug::Log(std::string("bvb: game systems ") +
+                           (gm->IsSystemsInitialized() ? "initialised" : "not initialised"));
+    std::printf("bvb %s: ran %lld frames, %.2f s of %s time\n", o.command.c_str(), frames, seconds,
                 simulated ? "simulated" : "real");
+    std::printf("  data folder: %s\n", Engine::Application::persistentDataPath().c_str());
 }
 
 /// Prints every analytics event as one JSON line as it is logged (sim with a cloud backend).
@@ -379,6 +382,13 @@ int main(int argc, char** argv) {
     Engine::Application::SetTargetFrameRate(o.fps);
     Engine::Random::Seed(o.seed);
     Engine::Debug::SetStderrEnabled(!o.quiet);
+    // A data folder that cannot hold the saves would lose every one of them, quietly.
+    if (std::string error; !Engine::FileUtil::PrepareWritableDirectory(
+            Engine::Application::persistentDataPath(), error)) {
+        std::fprintf(stderr, "bvb: the data folder %s cannot be used: %s\n",
+                     Engine::Application::persistentDataPath().c_str(), error.c_str());
+        return 2;
+    }
     Engine::Debug::SetLogFile((Engine::Application::persistentDataPath() / "Player.log").string());
     // Headless runs keep this size; a window sets its own.
     Engine::Screen::SetSize(o.width, o.height);
@@ -461,7 +471,12 @@ int main(int argc, char** argv) {
                 Engine::Render::NullRenderer renderer;
                 Engine::UI::DrawList scratch;
                 Engine::Render::FramePacer pacer;
-                for (; ran < frames; ++ran) {
+                // A shot shows the play: a few frames more when the level is not up yet.
+                const bool waitForPlay = o.command == "shot" && !o.demo;
+                const long long frameCap = frames + 10 * o.fps;
+                for (; ran < frames ||
+                       (waitForPlay && ran < frameCap && !Game::BVB::Sim::IsPlayShowing());
+                     ++ran) {
                     if (simulated) {
                         // Answers from the backend arrive in real time; give them a moment.
                         if (o.cloud) Engine::WebRequest::WaitForNetwork(2);

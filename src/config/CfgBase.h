@@ -329,4 +329,38 @@ private:
     detail::RowStore<Row> _store;
 };
 
+/// The overlay row of a table without localized columns: the key alone, so that the table's
+/// language overlay exists and lists its rows, and nothing else changes.
+template <class Key, class Base>
+class KeyOnlyOverlayEntry : public CfgRow<KeyOnlyOverlayEntry<Key, Base>, Base> {
+public:
+    const Key& Id() const { return _id; }
+    static void DescribeFields(RowSchemaBuilder<KeyOnlyOverlayEntry>& f) {
+        f.Field("_id", &KeyOnlyOverlayEntry::_id, EEKeyPropertyAttribute{});
+    }
+
+private:
+    Key _id{};
+};
+
+/// A type name given as a template argument.
+template <std::size_t N>
+struct FixedTypeName {
+    char text[N];
+    constexpr FixedTypeName(const char (&s)[N]) {  // NOLINT: converts from a literal
+        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+/// The English overlay of a table without localized columns (see KeyOnlyOverlayEntry).
+template <class Key, class LocalBase, FixedTypeName Name>
+class KeyOnlyEnglishOverlay
+    : public CfgOverlayTable<KeyOnlyEnglishOverlay<Key, LocalBase, Name>,
+                             KeyOnlyOverlayEntry<Key, typename LocalBase::LocalEntry>, LocalBase> {
+public:
+    static constexpr std::string_view TypeName = Name.view();
+    static constexpr GameLanguage Language = GameLanguage::English;
+};
+
 }  // namespace OFramework::Cfg

@@ -45,6 +45,30 @@ void FileUtil::CreateDirectory(const fs::path& path) {
     if (ec) throw std::system_error(ec, "cannot create folder " + path.string());
 }
 
+bool FileUtil::PrepareWritableDirectory(const fs::path& path, std::string& error) {
+    std::error_code ec;
+    if (fs::exists(path, ec) && !fs::is_directory(path, ec)) {
+        error = "it is a file, not a folder";
+        return false;
+    }
+    fs::create_directories(path, ec);
+    if (ec) {
+        error = "it cannot be created (" + ec.message() + ")";
+        return false;
+    }
+    // Permissions alone do not tell (a read-only mount, a full disk): write a file and remove it.
+    const fs::path probe = path / (".bvb-write-test-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(g_tempCounter.fetch_add(1)));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::string("nothing can be written in it (") + std::strerror(errno) + ")";
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 void FileUtil::ClearDirectory(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_directory(path, ec)) return;

@@ -13,6 +13,10 @@ class FileUtil {
 public:
     /// Creates the folder (and its parents) only if missing.
     static void CreateDirectory(const std::filesystem::path& path);
+    /// Makes sure `path` is a folder files can be written in: creates it (and its parents) when
+    /// missing, then writes and removes a small file. False with `error` saying why (a file in
+    /// the way, no permission, a read-only disk).
+    static bool PrepareWritableDirectory(const std::filesystem::path& path, std::string& error);
     /// Deletes the folder's files, then its sub-folders recursively; the folder itself stays.
     /// A missing folder is left alone; an entry that cannot be deleted throws.
     static void ClearDirectory(const std::filesystem::path& path);

@@ -101,9 +101,13 @@ bool UrlOpener::HasDisplay() {
 }
 
 bool UrlOpener::OpenURL(std::string_view url) {
+    return Open(url) != OpenResult::Refused;
+}
+
+UrlOpener::OpenResult UrlOpener::Open(std::string_view url) {
     if (!IsAllowed(url)) {
         Debug::LogWarning("OpenURL refused: " + Printable(url));
-        return false;
+        return OpenResult::Refused;
     }
     const std::string address(url);
     Debug::Log("OpenURL: " + address);
@@ -114,12 +118,15 @@ bool UrlOpener::OpenURL(std::string_view url) {
     }
     if (hook) {
         hook(address);
-        return true;
+        return OpenResult::Opened;
     }
     // No store and no way to show anything: the log line is all there is.
-    if (SchemeOf(address) == "market" || !HasDisplay()) return true;
-    if (!SpawnDesktopOpener(address)) Debug::LogWarning("OpenURL: xdg-open could not be started");
-    return true;
+    if (SchemeOf(address) == "market" || !HasDisplay()) return OpenResult::NotOpened;
+    if (!SpawnDesktopOpener(address)) {
+        Debug::LogWarning("OpenURL: xdg-open could not be started");
+        return OpenResult::NotOpened;
+    }
+    return OpenResult::Opened;
 }
 
 }  // namespace Engine

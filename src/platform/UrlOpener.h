@@ -21,6 +21,18 @@ public:
 
     /// Opens `url`. False (with a warning) when it is refused.
     static bool OpenURL(std::string_view url);
+
+    enum class OpenResult {
+        /// Not an address we hand on (see IsAllowed); a warning says so.
+        Refused,
+        /// Given to the system's opener (or to the hook).
+        Opened,
+        /// Accepted, but nothing could show it: no display, no opener program, or a store
+        /// address on a platform without a store. The caller may show the address instead.
+        NotOpened,
+    };
+    /// OpenURL, telling whether anything was started.
+    static OpenResult Open(std::string_view url);
     /// Whether `url` would be accepted: a scheme of http, https, mailto or market (any case),
     /// something after the ':', and no control character.
     static bool IsAllowed(std::string_view url);

@@ -53,7 +53,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ShippedDataLoad, EveryTableLoadsWithOnlyTheExpectedMissingOverlayWarnings) {
+TEST_F(ShippedDataLoad, EveryTableLoadsWithItsEnglishOverlayAndNoWarning) {
     ExpectLoads<GlobalCfg>("GlobalCfg");
     ExpectLoads<ItemCfg>("ItemCfg");
     ExpectLoads<GameLevelCfg>("GameLevelCfg");
@@ -67,22 +67,8 @@ TEST_F(ShippedDataLoad, EveryTableLoadsWithOnlyTheExpectedMissingOverlayWarnings
     ExpectLoads<LuckyLevelCfg>("LuckyLevelCfg");
 
     EXPECT_EQ(log.Messages(LogType::Error), std::vector<std::string>{});
-    // Only the tables without localized columns miss an English overlay.
-    std::set<std::string> warned;
-    for (const std::string& m : log.Messages(LogType::Warning)) warned.insert(m);
-    const std::set<std::string> expected = {
-        "Load LocalCfg Asset Error GlobalCfg_English",
-        "Load LocalCfg Asset Error ItemCfg_English",
-        "Load LocalCfg Asset Error GameLevelCfg_English",
-        "Load LocalCfg Asset Error BallSkinCfg_English",
-        "Load LocalCfg Asset Error CashLevelCfg_English",
-        "Load LocalCfg Asset Error TreasureCfg_English",
-        "Load LocalCfg Asset Error SlotsCfg_English",
-        "Load LocalCfg Asset Error TaskCfg_English",
-        "Load LocalCfg Asset Error LuckyLevelCfg_English",
-    };
-    EXPECT_EQ(warned, expected);
-    EXPECT_EQ(log.Count(LogType::Warning), int(expected.size()));
+    // Every table ships its English overlay, so loading warns of nothing.
+    EXPECT_EQ(log.Messages(LogType::Warning), std::vector<std::string>{});
 }
 
 TEST_F(ShippedDataLoad, EveryGlobalAccessorReadsItsKey) {

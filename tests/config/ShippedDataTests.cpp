@@ -87,6 +87,15 @@ const std::map<std::string, std::vector<Field>>& Schemas() {
         {"PuzzleCfg_Japanese", {{"_id", K::Int}, {"_name", K::String}}},
         {"LocalCfg", {{"_id", K::String}, {"_text", K::String}}},
         {"LocalCfg_English", {{"_id", K::String}, {"_text", K::String}}},
+        {"CashLevelCfg_English", {{"_id", K::Int}}},
+        {"TreasureCfg_English", {{"_id", K::Int}}},
+        {"SlotsCfg_English", {{"_id", K::Int}}},
+        {"TaskCfg_English", {{"_id", K::Int}}},
+        {"LuckyLevelCfg_English", {{"_id", K::Int}}},
+        {"GlobalCfg_English", {{"_id", K::String}}},
+        {"ItemCfg_English", {{"_id", K::Int}}},
+        {"GameLevelCfg_English", {{"_id", K::Int}}},
+        {"BallSkinCfg_English", {{"_id", K::Int}}},
         {"SlotsCfg",
          {{"_id", K::Int},
           {"_weights", K::IntArray},
@@ -198,11 +207,18 @@ const std::vector<std::pair<std::string, std::string>>& GlobalKeys() {
 // Texts the code asks for, with the number of arguments it passes.
 const std::map<std::string, int>& CodeTextKeys() {
     static const std::map<std::string, int> keys = {
-        {"puzzle_detail_des", 2},      {"puzzle_rules_feedback", 1},
-        {"puzzle_count", 1},           {"puzzle_have_not_redeem", 0},
-        {"collect_graph_first", 0},    {"redeem_coin_not_enough", 1},
-        {"redeem_cash_not_enough", 0}, {"unlock_graphics_toast", 0},
-        {"bonus_level_toast", 0},      {"rewarded_video_not_ready", 0},
+        {"puzzle_detail_des", 2},
+        {"puzzle_rules_feedback", 1},
+        {"puzzle_count", 1},
+        {"puzzle_have_not_redeem", 0},
+        {"collect_graph_first", 0},
+        {"redeem_coin_not_enough", 1},
+        {"redeem_cash_not_enough", 0},
+        {"unlock_graphics_toast", 0},
+        {"bonus_level_toast", 0},
+        {"rewarded_video_not_ready", 0},
+        {"settings_link_not_opened", 1},
+        {"settings_mail_not_opened", 1},
     };
     return keys;
 }
@@ -518,6 +534,16 @@ TEST_F(ShippedData, OverlaysListTheRowsOfTheirTablesInOrder) {
     } pairs[] = {{"LocalCfg", "LocalCfg_English", "_text", true},
                  {"PuzzleCfg", "PuzzleCfg_English", "_name", true},
                  {"PuzzleCfg", "PuzzleCfg_Japanese", "_name", false}};
+    // Tables without localized columns ship an English overlay of their keys.
+    for (const char* table : {"CashLevelCfg", "TreasureCfg", "SlotsCfg", "TaskCfg", "LuckyLevelCfg",
+                              "GlobalCfg", "ItemCfg", "GameLevelCfg", "BallSkinCfg"}) {
+        SCOPED_TRACE(table);
+        const Json& main = Rows(table);
+        const Json& overlay = Rows(std::string(table) + "_English");
+        ASSERT_EQ(overlay.size(), main.size());
+        for (size_t i = 0; i < main.size(); ++i)
+            EXPECT_EQ(overlay[i]["_id"], main[i]["_id"]) << "row " << i;
+    }
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.overlay);
         const Json& main = Rows(p.table);

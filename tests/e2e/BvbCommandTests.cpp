@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +102,35 @@ TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
     }
     // An empty folder would silently mean the default one.
     EXPECT_EQ(RunBvb({"sim", "--data-dir", ""}).status, 2);
+}
+
+TEST_F(BvbCommandTest, ABadArgumentSaysWhatIsWrongInTwoLines) {
+    std::string command =
+        Quote(BVB_EXECUTABLE) + " sim --levels zero --data-dir " + Quote(Dir("data")) + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    std::array<char, 4096> buffer{};
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    EXPECT_NE(out.find("--levels needs a whole number"), std::string::npos) << out;
+    EXPECT_NE(out.find("bvb --help"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+}
+
+TEST_F(BvbCommandTest, ADataFolderThatCannotHoldTheSavesStopsAtStart) {
+    const std::string file = Dir("a-file");
+    std::ofstream(file) << "not a folder";
+    for (const std::string& dir : {file, file + "/below", std::string("/proc/self")}) {
+        const Result r = RunBvb({"sim", "--data-dir", dir, "--quiet"});
+        EXPECT_EQ(r.status, 2) << dir;
+        EXPECT_TRUE(r.lines.empty()) << dir << ": " << r.out;
+    }
+    std::ifstream in(file);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "not a folder");
 }
 
 TEST_F(BvbCommandTest, AnUnusableLayoutFileStopsBeforePlay) {
@@ -256,6 +287,21 @@ TEST_F(BvbCommandTest, PreviewDrawsTheLevelAtTheScreenSize) {
         RunBvb({"preview", "--level", "3", "--out", png, "--width", "540", "--height", "960"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(PngSize(png), std::make_pair(540, 960));
+}
+
+TEST_F(BvbCommandTest, QuittingAtTheSuccessPopupKeepsTheWonStarsAndTheLevelUp) {
+    // One volley wins a one-brick level; the shot ends with the success popup still open.
+    const std::string file = Dir("layout.json");
+    std::ofstream(file) << R"({"level":[{"positions":[{"x":4,"y":5}],"maxHp":1}]})";
+    const Result shot = RunBvb({"shot", "--data-dir", Dir("data"), "--layout", file, "--aim", "0",
+                                "--frames", "300", "--out", Dir("won.png"), "--quiet"});
+    ASSERT_EQ(shot.status, 0) << shot.out;
+    const Result next = RunBvb({"sim", "--data-dir", Dir("data"), "--levels", "1", "--quiet"});
+    ASSERT_EQ(next.status, 0) << next.out;
+    const auto created = Events(next, "level_created");
+    ASSERT_FALSE(created.empty()) << next.out;
+    EXPECT_EQ(created.front()["level"], 2);
+    EXPECT_GE(created.front()["star_bar"].get<int>(), 1);
 }
 
 TEST_F(BvbCommandTest, RunWithoutADisplayPlaysTheFirstLevelAndSavesTheScreen) {

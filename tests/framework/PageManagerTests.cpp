@@ -18,6 +18,7 @@
 #include "platform/Template.h"
 #include "platform/UI/Camera.h"
 #include "platform/UI/Canvas.h"
+#include "platform/UI/CanvasGroup.h"
 #include "platform/UI/CanvasScaler.h"
 #include "platform/UI/EventSystem.h"
 #include "platform/UI/GraphicRaycaster.h"
@@ -392,6 +393,47 @@ TEST(PageSettingsTest, ReadsItsFieldsAndKeepsDefaultsForBadOnes) {
     EXPECT_EQ(bad.cameraClearFlags, Engine::CameraClearFlags::Depth);
     EXPECT_EQ(log.Count(Engine::LogType::Error), 2);
     Engine::Debug::SetStderrEnabled(true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageManagerTest, APopupGrowsAndFadesInAndCloseAsyncFadesItOut) {
+    const std::string children =
+        R"({"name": "Dim", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]}},
+           {"name": "Panel", "rect": {"sizeDelta": [400, 300]}})";
+    Write("UI/Posed.prefab.json",
+          R"({"rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]}, "components": [{"type":
+              "Tests.Page", "fields": {"_isPopup": true}}], "children": [)" +
+              children + "]}");
+    auto popup = Open("UI/Posed");
+    ASSERT_NE(popup, nullptr) << FirstError();
+    auto group = popup->GetComponent<Engine::UI::CanvasGroup>();
+    ASSERT_TRUE(group);
+    auto& panel = popup->transform().Find("Panel")->gameObject().transform();
+    auto& dim = popup->transform().Find("Dim")->gameObject().transform();
+    EXPECT_LT(group->alpha(), 0.5f);  // opening, seen from the first frames on
+    EXPECT_LT(panel.localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(dim.localScale().x, 1.0f);  // the full-page dim only fades
+    for (int i = 0; i < 20; ++i) Frame(0.02);
+    EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
+    EXPECT_NEAR(panel.localScale().x, 1.0f, 1e-4f);
+
+    auto closing = popup->CloseAsync();
+    Frame(0.1);
+    EXPECT_FALSE(popup->IsClosed());
+    EXPECT_LT(group->alpha(), 1.0f);
+    EXPECT_LT(panel.localScale().x, 1.0f);
+    for (int i = 0; i < 10; ++i) Frame(0.05);
+    EXPECT_TRUE(popup->IsClosed());
+    EXPECT_TRUE(closing.IsCompleted());
+
+    // A page that is not a popup appears as it is.
+    WritePage("UI/Plain");
+    auto plain = Open("UI/Plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->GetComponent<Engine::UI::CanvasGroup>());
 }
 
 }  // namespace

@@ -46,6 +46,30 @@ TEST_F(FileUtilTest, CreateDirectoryMakesMissingParentsAndLeavesExistingFolders)
     EXPECT_THROW(FileUtil::CreateDirectory(dir_ / "file" / "below"), std::system_error);
 }
 
+TEST_F(FileUtilTest, PrepareWritableDirectoryCreatesTheFolderOrSaysWhyItCannot) {
+    std::string error;
+    EXPECT_TRUE(FileUtil::PrepareWritableDirectory(dir_ / "a" / "b", error)) << error;
+    EXPECT_TRUE(fs::is_directory(dir_ / "a" / "b"));
+    EXPECT_TRUE(Names(dir_ / "a" / "b").empty());  // the probe file is gone
+    EXPECT_TRUE(FileUtil::PrepareWritableDirectory(dir_ / "a" / "b", error)) << error;
+
+    FileUtil::WriteFile(dir_ / "file", "x");
+    const struct {
+        fs::path path;
+        const char* why;
+    } cases[] = {
+        {dir_ / "file", "is a file"},
+        {dir_ / "file" / "sub", "cannot be created"},
+        {"/proc/self", "nothing can be written"},  // refuses files even to root
+    };
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_FALSE(FileUtil::PrepareWritableDirectory(c.path, error)) << c.path;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.path << ": " << error;
+    }
+    EXPECT_EQ(FileUtil::ReadFile(dir_ / "file"), "x");
+}
+
 TEST_F(FileUtilTest, ClearDirectoryEmptiesTheFolderButKeepsIt) {
     fs::path outside = dir_ / "outside";
     FileUtil::CreateDirectory(outside);

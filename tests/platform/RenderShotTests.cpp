@@ -72,6 +72,24 @@ TEST_F(BvbPictureTest, ShotSavesTheScreen) {
     ExpectDemoPage(out);
 }
 
+TEST_F(BvbPictureTest, AShotOfTheFirstFramesShowsThePlayNotABlackScreen) {
+    for (const char* frames : {"1", "2"}) {
+        const fs::path out = dir / (std::string("first-") + frames + ".png");
+        auto r = RunBvb("", "shot " + DataDir() + " --frames " + frames +
+                                " --width 360 --height 640 --out '" + out.string() + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::string error;
+        auto png = Engine::Texture2D::LoadPng(out, error);
+        ASSERT_TRUE(png) << error;
+        // The field's pale panel in the middle, the page's strip at the top.
+        const auto field = png->GetPixel(60, 450);
+        EXPECT_GT(field.r + field.g + field.b, 2.0f) << frames;
+        EXPECT_NE(png->GetPixel(180, 10), Engine::Color::black()) << frames;
+        // Standard output keeps the command's own lines; the start-up detail is in the log.
+        EXPECT_EQ(r.output.find("managers"), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(BvbPictureTest, ShotFailsWithoutAPlaceToWrite) {
     EXPECT_EQ(RunBvb("", "shot " + DataDir()).status, 2);
     auto r = RunBvb(

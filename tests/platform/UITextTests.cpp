@@ -117,10 +117,25 @@ TEST_F(UIText, AlignmentPlacesTheTextAndTruncateDropsLinesThatDoNotFit) {
     EXPECT_NEAR(q.xMin(), -200, 1);
     EXPECT_NEAR(q.yMax(), 100, 1);
 
+    // A text that shows nothing because no line fits says so, once, naming itself.
+    LogCapture log;
     text->rectTransform().SetSizeDelta({400, 20});  // shorter than one line
     EXPECT_EQ(text->mesh().currentVertCount(), 0);
+    text->rectTransform().SetSizeDelta({400, 21});
+    EXPECT_EQ(text->mesh().currentVertCount(), 0);
+    EXPECT_EQ(log.Count(LogType::Warning, "draws nothing"), 1);
+    EXPECT_TRUE(log.Contains(LogType::Warning, "Canvas/Label\" draws nothing"))
+        << log.Messages(LogType::Warning).front();
     text->SetVerticalOverflow(VerticalWrapMode::Overflow);
     EXPECT_EQ(text->mesh().currentVertCount(), 4);
+
+    // Two lines in the room of one: the first shows, and that is no warning.
+    auto two = MakeText("One\nTwo", {400, 60});
+    EXPECT_EQ(two->mesh().currentVertCount(), 4);
+    // An empty text shows nothing and says nothing.
+    auto empty = MakeText("", {400, 5});
+    EXPECT_EQ(empty->mesh().currentVertCount(), 0);
+    EXPECT_EQ(log.Count(LogType::Warning, "draws nothing"), 1);
 }
 
 TEST_F(UIText, FontsByNameAndLineBreaking) {

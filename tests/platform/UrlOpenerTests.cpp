@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,24 @@ TEST_F(UrlOpenerTest, RefusesOtherSchemesControlCharactersAndEmptyAddresses) {
     // The refused address is echoed without its control characters.
     for (const auto& message : log.Messages(Engine::LogType::Warning))
         for (char c : message) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << message;
+}
+
+TEST_F(UrlOpenerTest, OpenTellsWhetherAnythingWasStarted) {
+    EXPECT_EQ(UrlOpener::Open("https://example.com/a"), UrlOpener::OpenResult::Opened);  // hook
+    EXPECT_EQ(UrlOpener::Open("file:///x"), UrlOpener::OpenResult::Refused);
+
+    // Without a display nothing can show the address, whatever the scheme.
+    UrlOpener::SetHook({});
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = driver ? driver : "";
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    for (const char* url : {"https://example.com/b", "mailto:a@example.com", "market://x"})
+        EXPECT_EQ(UrlOpener::Open(url), UrlOpener::OpenResult::NotOpened) << url;
+    if (driver)
+        ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_VIDEODRIVER");
+    EXPECT_TRUE(log.Contains(Engine::LogType::Log, "OpenURL: https://example.com/b"));
 }
 
 TEST(UrlOpenerScheme, SchemeOfLowerCasesAndRejectsMalformedSchemes) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "framework/Data/DataBase.h"
 #include "framework/Data/DataSettings.h"
 #include "framework/PageTestSupport.h"
+#include "platform/Transform.h"
+#include "platform/UI/Text.h"
 #include "platform/UrlOpener.h"
 #include "play/PlayComponents.h"
 #include "play/UI/SettingsWindow.h"
@@ -80,10 +83,23 @@ TEST_F(SettingsWindowTest, TheSoundToggleShowsAndWritesTheMuteFlag) {
         ASSERT_TRUE(window->_soundToggle.Get());
         EXPECT_EQ(window->_soundToggle->isOn(), !muted);
 
+        // The knob sits at the side of the state: right when the sound is on.
+        auto* knob = window->_soundToggle->transform().Find("Knob");
+        ASSERT_TRUE(knob);
+        auto knobX = [knob] { return knob->localPosition().x; };
+        EXPECT_EQ(knobX() > 0, !muted) << knobX();
+
         window->_soundToggle->SetIsOn(muted);  // flip it
         EXPECT_EQ(game->IsMute(), !muted);
+        Frame(0.3);
+        EXPECT_EQ(knobX() > 0, muted) << knobX();
         window->_soundToggle->SetIsOn(!muted);
         EXPECT_EQ(game->IsMute(), muted);
+        Frame(0.3);
+        EXPECT_EQ(knobX() > 0, !muted) << knobX();
+        // Drawn over the "on" picture, so it shows in both states.
+        auto* toggle = &window->_soundToggle->transform();
+        EXPECT_EQ(toggle->children().back().get(), &knob->gameObject());
         window->Close();
         Frame();
     }
@@ -105,6 +121,37 @@ TEST_F(SettingsWindowTest, TheButtonsOpenTheConfiguredAddresses) {
     EXPECT_EQ(links->termsOfUseUrl.rfind("https://", 0), 0u);
     EXPECT_NE(links->supportEmail.find('@'), std::string::npos);
     EXPECT_FALSE(log.Contains(Engine::LogType::Error, ""));
+}
+
+TEST_F(SettingsWindowTest, WithoutABrowserTheAddressIsShownInAToast) {
+    Engine::UrlOpener::SetHook({});
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = driver ? driver : "";
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);  // no display: nothing can be started
+    const auto links = GameLinkSettings::Load();
+    auto window = OpenWindow();
+    ASSERT_TRUE(window) << FirstError();
+    const struct {
+        Engine::Ref<Engine::UI::Button> button;
+        std::string address;
+    } cases[] = {{window->_privacyButton, links->privacyPolicyUrl},
+                 {window->_termOfUseButton, links->termsOfUseUrl},
+                 {window->_contactButton, links->supportEmail}};
+    for (const auto& c : cases) {
+        Click(c.button);
+        auto toast = pm->FindPage("Common/Prefabs/UI/ToastPopup");
+        ASSERT_TRUE(toast) << c.address << ": " << FirstError();
+        bool shown = false;
+        for (auto& text : toast->gameObject().GetComponentsInChildren<Engine::UI::Text>())
+            shown = shown || text->text().find(c.address) != std::string::npos;
+        EXPECT_TRUE(shown) << c.address;
+        toast->Close();
+        Frame();
+    }
+    if (driver)
+        ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(SettingsWindowTest, AQuickSecondClickIsDropped) {

@@ -30,6 +30,9 @@ protected:
         UseLayoutAsNextLevel(level);
     }
 
+    /// Plays one brick of `hp` straight above the gun as the next level.
+    static void UseOneBrickAboveTheGun(int hp) { UseOneBrickLevel(3, 0, hp); }
+
     std::vector<nlohmann::json> Events(const std::string& name) const {
         std::vector<nlohmann::json> out;
         for (const auto& l : lines)
@@ -141,6 +144,22 @@ TEST_F(SimSessionTest, TheCollectButtonIsPressedWhenNoBrickIsHitForAWhile) {
         }
         EXPECT_EQ(pressedLogged, k.collects > 0);
     }
+}
+
+TEST_F(SimSessionTest, ASingleShotThatWinsTheLevelLeavesTheSuccessPopupOpen) {
+    UseOneBrickAboveTheGun(1);  // the one volley wins the level
+    passSuccessPopup = false;
+    ASSERT_TRUE(StartContent());
+    SimSettings settings;
+    settings.maxVolleys = 1;
+    SimSession session(*runtime_, printer, std::make_unique<FixedAimPolicy>(0.0f), settings);
+    for (int i = 0; i < 60 * 20; ++i) {
+        Step();
+        session.AfterFrame();
+    }
+    ASSERT_EQ(Events("level_finished").size(), 1u);
+    EXPECT_TRUE(OFramework::Orrin::FindPage("BVB/Prefabs/UI/SuccessPopup"));
+    EXPECT_EQ(Events("level_created").size(), 1u);  // next was not pressed
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -182,6 +183,33 @@ TEST_F(SuccessPopupTest, BothButtonsTogetherRunOneFlowThatAddsTheStarsAndMovesOn
     EXPECT_EQ(levelsCreated, 1);
     EXPECT_EQ(c->Stars().Value(), stars + 3);
     EXPECT_EQ(Interstitials(), 1);
+}
+
+TEST_F(SuccessPopupTest, AQuitAtThePopupKeepsTheWonStarsAndTheLevelUp) {
+    auto* c = StartPlay();
+    ASSERT_TRUE(c);
+    SetScore(*c, c->ScoreArray()[1] + 1);
+    ASSERT_EQ(c->GetCurrentLevelStar(), 2);
+    const int stars = c->Stars().Value();
+    system->SetLevel(system->Level() + 1);  // as the finish flow does before the popup
+    const int level = system->Level();
+
+    auto popup = OpenPopup(*c);
+    ASSERT_TRUE(popup) << FirstError();
+    // What a relaunch would read: the saved records, as they are on disk now.
+    ASSERT_TRUE(OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5)));
+    Game::BVB::BVBSystemData savedStars;
+    savedStars.LoadData();
+    EXPECT_EQ(savedStars.stars, stars + 2);
+    EXPECT_EQ(c->Stars().Value(), stars);  // the bar fills when the stars land
+
+    // Leaving the popup normally counts them once.
+    Press(*popup, "Panel/NextButton");
+    Frames(40, 0.05);
+    EXPECT_TRUE(popup->IsClosed());
+    EXPECT_EQ(c->Stars().Value(), stars + 2);
+    EXPECT_EQ(Game::BVB::BVBSystem::Instance()->Stars(), stars + 2);
+    EXPECT_EQ(system->Level(), level);
 }
 
 TEST_F(SuccessPopupTest, EarnedStarsFlyToTheStarBarAndAreGoneWithThePopup) {

@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <memory>
+#include <stdexcept>
 
 namespace AssetGen {
 namespace {
@@ -59,6 +63,69 @@ int TextCells(const std::string& text) {
         if (i + 1 < text.size()) w += kGap;
     }
     return w;
+}
+
+/// Squared distances to the nearest set cell along one line (Felzenszwalb and Huttenlocher).
+void DistanceLine(const std::vector<float>& f, std::vector<float>& d, std::vector<int>& v,
+                  std::vector<float>& z) {
+    const int n = int(f.size());
+    const float inf = std::numeric_limits<float>::infinity();
+    int k = 0;
+    v[0] = 0;
+    z[0] = -inf;
+    z[1] = inf;
+    for (int q = 1; q < n; ++q) {
+        float s = 0;
+        while (true) {
+            const int p = v[size_t(k)];
+            s = ((f[size_t(q)] + float(q * q)) - (f[size_t(p)] + float(p * p))) / float(2 * q - 2 * p);
+            if (s > z[size_t(k)] || k == 0) break;
+            --k;
+        }
+        if (s <= z[size_t(k)]) {
+            v[0] = q;
+            z[0] = -inf;
+            z[1] = inf;
+            k = 0;
+            continue;
+        }
+        ++k;
+        v[size_t(k)] = q;
+        z[size_t(k)] = s;
+        z[size_t(k) + 1] = inf;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[size_t(k) + 1] < float(q)) ++k;
+        const int p = v[size_t(k)];
+        d[size_t(q)] = float((q - p) * (q - p)) + f[size_t(p)];
+    }
+}
+
+/// Euclidean distance of every cell to the nearest cell where `set` holds.
+std::vector<float> DistanceTo(const std::vector<bool>& set, int w, int h) {
+    const float big = 1e20f;
+    std::vector<float> grid(set.size());
+    for (size_t i = 0; i < set.size(); ++i) grid[i] = set[i] ? 0 : big;
+    const int n = std::max(w, h);
+    std::vector<float> f(static_cast<size_t>(n)), d(static_cast<size_t>(n)),
+        z(static_cast<size_t>(n) + 1);
+    std::vector<int> v(static_cast<size_t>(n));
+    for (int x = 0; x < w; ++x) {
+        f.resize(size_t(h));
+        d.resize(size_t(h));
+        for (int y = 0; y < h; ++y) f[size_t(y)] = grid[size_t(y * w + x)];
+        DistanceLine(f, d, v, z);
+        for (int y = 0; y < h; ++y) grid[size_t(y * w + x)] = d[size_t(y)];
+    }
+    for (int y = 0; y < h; ++y) {
+        f.resize(size_t(w));
+        d.resize(size_t(w));
+        for (int x = 0; x < w; ++x) f[size_t(x)] = grid[size_t(y * w + x)];
+        DistanceLine(f, d, v, z);
+        for (int x = 0; x < w; ++x) grid[size_t(y * w + x)] = std::sqrt(d[size_t(x)]);
+    }
+    return grid;
 }
 
 }  // namespace
@@ -140,6 +207,72 @@ Sdf Star(P2 centre, float outer, float inner, int points) {
             {centre.x + r * float(std::cos(angle)), centre.y + r * float(std::sin(angle))});
     }
     return Polygon(pts);
+}
+
+Sdf FontTextShape(const std::string& text, const std::string& fontFile, int pixelSize, P2 centre,
+                  P2 box) {
+    constexpr int kScale = 3;  // rasterised larger, so the field keeps the glyphs' curves
+    constexpr int kMargin = 32 * kScale;
+    if (!TTF_WasInit() && TTF_Init() != 0) throw std::runtime_error(TTF_GetError());
+    auto open = [&](int size) {
+        TTF_Font* font = TTF_OpenFont(fontFile.c_str(), size);
+        if (!font) throw std::runtime_error("cannot open the font " + fontFile + ": " + TTF_GetError());
+        return std::unique_ptr<TTF_Font, void (*)(TTF_Font*)>(font, TTF_CloseFont);
+    };
+    int size = pixelSize * kScale;
+    int tw = 0, th = 0;
+    for (;; size -= kScale) {
+        auto font = open(size);
+        TTF_SizeUTF8(font.get(), text.c_str(), &tw, &th);
+        if ((float(tw) <= box.x * kScale && float(TTF_FontAscent(font.get())) <= box.y * kScale) ||
+            size <= 4 * kScale)
+            break;
+    }
+    auto font = open(size);
+    SDL_Surface* raw = TTF_RenderUTF8_Blended(font.get(), text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!raw) throw std::runtime_error(TTF_GetError());
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    if (!rgba) throw std::runtime_error(SDL_GetError());
+    // Capitals and punctuation only: the ink sits between the baseline and the cap height, so
+    // centre on that band rather than on the font's full line.
+    const int ascent = TTF_FontAscent(font.get());
+    int capTop = 0, capBottom = ascent;
+    if (TTF_GlyphMetrics(font.get(), 'H', nullptr, nullptr, nullptr, &capTop, nullptr) == 0)
+        capTop = ascent - capTop;
+    const int w = rgba->w + 2 * kMargin, h = rgba->h + 2 * kMargin;
+    std::vector<bool> inside(size_t(w * h), false);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            inside[size_t((y + kMargin) * w + x + kMargin)] = row[x * 4 + 3] >= 128;
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    std::vector<bool> outside(inside.size());
+    for (size_t i = 0; i < inside.size(); ++i) outside[i] = !inside[i];
+    const auto toInside = DistanceTo(inside, w, h), toOutside = DistanceTo(outside, w, h);
+    auto field = std::make_shared<std::vector<float>>(inside.size());
+    for (size_t i = 0; i < inside.size(); ++i)
+        (*field)[i] = (inside[i] ? 0.5f - toOutside[i] : toInside[i] - 0.5f) / kScale;
+    // The field's origin, in canvas pixels: the text's middle on `centre`.
+    const float inkMiddle = (float(capTop) + float(capBottom)) / 2 + kMargin;
+    const float ox = centre.x - float(w) / 2 / kScale, oy = centre.y - inkMiddle / kScale;
+    return [field, w, h, ox, oy](float x, float y) {
+        const float fx = (x - ox) * kScale - 0.5f, fy = (y - oy) * kScale - 0.5f;
+        if (fx < 0 || fy < 0 || fx >= float(w - 1) || fy >= float(h - 1)) return 64.f;
+        const int ix = int(fx), iy = int(fy);
+        const float ax = fx - float(ix), ay = fy - float(iy);
+        const auto at = [&](int cx, int cy) { return (*field)[size_t(cy * w + cx)]; };
+        const float top = at(ix, iy) * (1 - ax) + at(ix + 1, iy) * ax;
+        const float bottom = at(ix, iy + 1) * (1 - ax) + at(ix + 1, iy + 1) * ax;
+        return top * (1 - ay) + bottom * ay;
+    };
+}
+
+Sdf Translate(Sdf shape, float dx, float dy) {
+    return [shape = std::move(shape), dx, dy](float x, float y) { return shape(x - dx, y - dy); };
 }
 
 Paint Solid(Rgba c) {

@@ -38,6 +38,15 @@ Sdf Intersect(Sdf a, Sdf b);
 /// A star of `points` tips, the first pointing up.
 Sdf Star(P2 centre, float outer, float inner, int points = 5);
 
+/// The lettering of `text` in a TrueType font (its file), centred on `centre`, as large as fits
+/// `box` (width, height) at most `pixelSize` high: a distance field of the glyphs rasterised at
+/// three times the size, so the shape can be grown into round outlines. Throws
+/// std::runtime_error when the font cannot be read.
+Sdf FontTextShape(const std::string& text, const std::string& fontFile, int pixelSize, P2 centre,
+                  P2 box);
+/// `shape` moved by (dx, dy).
+Sdf Translate(Sdf shape, float dx, float dy);
+
 Paint Solid(Rgba c);
 /// Top-to-bottom gradient over [y0, y1].
 Paint Vertical(Rgba top, Rgba bottom, float y0, float y1);

@@ -320,6 +320,8 @@ std::vector<Sound> Sounds() {
 
 const Rgba kWhite = Hex(0xFFFFFF);
 const Rgba kInk = Hex(0x1D3557);
+/// The bold face the UI's texts use.
+const std::string kWordFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 Rgba Darker(Rgba c, float k) {
     return {c.r * k, c.g * k, c.b * k, c.a};
@@ -481,6 +483,14 @@ Canvas Panel() {
     return c;
 }
 
+// A long panel for one line of text (hints, banners), white to tint, with the panel's rim.
+Canvas Banner() {
+    Canvas c(540, 84);
+    c.Fill(RoundedBox({270, 42}, {268, 40}, 26), Hex(0xFFFFFF, 0.55f));
+    c.Fill(RoundedBox({270, 42}, {264, 36}, 22), kWhite);
+    return c;
+}
+
 Canvas Close() {
     Canvas c(64, 64);
     c.Fill(Circle({32, 32}, 30), Hex(0x9B2226));
@@ -547,15 +557,16 @@ Canvas Dash() {
     return c;
 }
 
+// The praise words in the UI's own bold face, flat: a soft shadow, a round ink outline, a
+// white rim, a two-tone fill and a light band over the top half, like the buttons.
 Canvas Word(const std::string& text, Rgba top, Rgba bottom) {
     Canvas c(512, 128);
-    int cells = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        cells += (text[i] == ' ' ? 3 : 5) + (i + 1 < text.size() ? 1 : 0);
-    const float cell = std::min(12.f, 480.f / float(cells));
-    const float y0 = 64 - 3.5f * cell, y1 = 64 + 3.5f * cell;
-    c.Fill(Offset(Canvas::TextShape(text, {258, 69}, cell), cell * 0.5f), Hex(0x000000, 0.3f));
-    c.Text(text, {256, 64}, cell, Vertical(top, bottom, y0, y1), kInk, cell * 0.5f);
+    const Sdf shape = FontTextShape(text, kWordFont, 84, {256, 62}, {466, 84});
+    c.Fill(Offset(Translate(shape, 0, 6), 9), Hex(0x000000, 0.25f));
+    c.Fill(Offset(shape, 8), kInk);
+    c.Fill(Offset(shape, 2.5f), kWhite);
+    c.Fill(shape, Vertical(top, bottom, 28, 96));
+    c.Fill(Intersect(Offset(shape, -3), RoundedBox({256, 30}, {260, 32}, 0)), Hex(0xFFFFFF, 0.3f));
     return c;
 }
 
@@ -609,6 +620,7 @@ std::vector<Sprite> Sprites() {
     out.push_back({"Common/Sprites/UI/button_red", [] { return Button(0xE63946); }});
     out.push_back({"Common/Sprites/UI/button_gray", [] { return Button(0x8D99AE); }});
     out.push_back({"Common/Sprites/UI/panel", Panel});
+    out.push_back({"Common/Sprites/UI/banner", Banner});
     out.push_back({"Common/Sprites/UI/close", Close});
     out.push_back({"Common/Sprites/UI/settings", Gear});
     out.push_back(

@@ -35,7 +35,12 @@ private:
     std::string _icon;
 };
 
-class BallSkinCfg : public OFramework::Cfg::CfgTable<BallSkinCfg, BallSkinCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using BallSkinCfg_English = OFramework::Cfg::KeyOnlyEnglishOverlay<int, BallSkinCfgLocalBase,
+                                                                   "Game.Cfg.BallSkinCfg_English">;
+
+class BallSkinCfg
+    : public OFramework::Cfg::CfgTable<BallSkinCfg, BallSkinCfgEntry, BallSkinCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.BallSkinCfg";
 };

@@ -36,7 +36,13 @@ private:
     int _cash = 0;
 };
 
-class CashLevelCfg : public OFramework::Cfg::CfgTable<CashLevelCfg, CashLevelCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using CashLevelCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, CashLevelCfgLocalBase,
+                                           "Game.Cfg.CashLevelCfg_English">;
+
+class CashLevelCfg
+    : public OFramework::Cfg::CfgTable<CashLevelCfg, CashLevelCfgEntry, CashLevelCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.CashLevelCfg";
 

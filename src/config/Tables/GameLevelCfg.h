@@ -42,7 +42,13 @@ private:
     bool _isSpecial = false;
 };
 
-class GameLevelCfg : public OFramework::Cfg::CfgTable<GameLevelCfg, GameLevelCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using GameLevelCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, GameLevelCfgLocalBase,
+                                           "Game.Cfg.GameLevelCfg_English">;
+
+class GameLevelCfg
+    : public OFramework::Cfg::CfgTable<GameLevelCfg, GameLevelCfgEntry, GameLevelCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.GameLevelCfg";
 

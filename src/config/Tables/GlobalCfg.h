@@ -45,7 +45,11 @@ private:
     std::vector<float> _floatArrayValue;
 };
 
-class GlobalCfg : public OFramework::Cfg::CfgTable<GlobalCfg, GlobalCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using GlobalCfg_English = OFramework::Cfg::KeyOnlyEnglishOverlay<std::string, GlobalCfgLocalBase,
+                                                                 "Game.Cfg.GlobalCfg_English">;
+
+class GlobalCfg : public OFramework::Cfg::CfgTable<GlobalCfg, GlobalCfgEntry, GlobalCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.GlobalCfg";
 

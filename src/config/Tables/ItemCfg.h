@@ -46,7 +46,11 @@ private:
     int _unit = 0;
 };
 
-class ItemCfg : public OFramework::Cfg::CfgTable<ItemCfg, ItemCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using ItemCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, ItemCfgLocalBase, "Game.Cfg.ItemCfg_English">;
+
+class ItemCfg : public OFramework::Cfg::CfgTable<ItemCfg, ItemCfgEntry, ItemCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.ItemCfg";
 

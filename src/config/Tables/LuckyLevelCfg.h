@@ -43,7 +43,13 @@ private:
     std::vector<int> _weights;
 };
 
-class LuckyLevelCfg : public OFramework::Cfg::CfgTable<LuckyLevelCfg, LuckyLevelCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using LuckyLevelCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, LuckyLevelCfgLocalBase,
+                                           "Game.Cfg.LuckyLevelCfg_English">;
+
+class LuckyLevelCfg
+    : public OFramework::Cfg::CfgTable<LuckyLevelCfg, LuckyLevelCfgEntry, LuckyLevelCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.LuckyLevelCfg";
 };

@@ -39,7 +39,11 @@ private:
     std::string _icon;
 };
 
-class SlotsCfg : public OFramework::Cfg::CfgTable<SlotsCfg, SlotsCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using SlotsCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, SlotsCfgLocalBase, "Game.Cfg.SlotsCfg_English">;
+
+class SlotsCfg : public OFramework::Cfg::CfgTable<SlotsCfg, SlotsCfgEntry, SlotsCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.SlotsCfg";
 };

@@ -45,7 +45,11 @@ private:
     std::vector<int> _targetBlockShapes;
 };
 
-class TaskCfg : public OFramework::Cfg::CfgTable<TaskCfg, TaskCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using TaskCfg_English =
+    OFramework::Cfg::KeyOnlyEnglishOverlay<int, TaskCfgLocalBase, "Game.Cfg.TaskCfg_English">;
+
+class TaskCfg : public OFramework::Cfg::CfgTable<TaskCfg, TaskCfgEntry, TaskCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.TaskCfg";
 };

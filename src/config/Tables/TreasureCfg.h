@@ -40,7 +40,12 @@ private:
     std::vector<int> _rewardCount;
 };
 
-class TreasureCfg : public OFramework::Cfg::CfgTable<TreasureCfg, TreasureCfgEntry> {
+/// The English overlay: the keys only, as the table has no localized columns.
+using TreasureCfg_English = OFramework::Cfg::KeyOnlyEnglishOverlay<int, TreasureCfgLocalBase,
+                                                                   "Game.Cfg.TreasureCfg_English">;
+
+class TreasureCfg
+    : public OFramework::Cfg::CfgTable<TreasureCfg, TreasureCfgEntry, TreasureCfg_English> {
 public:
     static constexpr std::string_view TypeName = "Game.Cfg.TreasureCfg";
 

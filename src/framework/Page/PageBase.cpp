@@ -11,6 +11,11 @@
 #include "framework/SettingsBase.h"
 #include "platform/Debug.h"
 #include "platform/GameObject.h"
+#include "platform/Runtime.h"
+#include "platform/Transform.h"
+#include "platform/UI/CanvasGroup.h"
+#include "platform/UI/RectTransform.h"
+#include "platform/UI/UITweens.h"
 
 namespace OFramework::Page {
 
@@ -54,6 +59,7 @@ void PageBase::OnCreate(const Event::Arguments& args) {
     if (_closeCts.IsCancellationRequested()) _closeCts = Engine::CancellationTokenSource();
     PlayPageAnimationClip(_createAni).Forget();
     OnPageCreate(args);
+    PlayPopupPose(true);
 }
 
 void PageBase::MarkClosed() {
@@ -75,7 +81,12 @@ Engine::Task<void> PageBase::CloseAsync() {
     const unsigned serial = _openSerial;
     _isClosing = true;
     auto play = PlayPageAnimationClip(_closeAni);
+    auto pose = PlayPopupPose(false);
     co_await play;
+    if (pose) {
+        auto posed = pose->AwaitCompletion();
+        co_await posed;
+    }
     if (serial != _openSerial) co_return;  // closed and opened again meanwhile
     if (!_isClosed && !self->IsDestroyed()) Close();
     _isClosing = false;
@@ -105,6 +116,38 @@ Engine::Task<void> PageBase::Delay(float seconds) {
     } catch (const Engine::OperationCanceledException&) {
         throw PageCloseException();
     }
+}
+
+Engine::Tween::Ptr PageBase::PlayPopupPose(bool opening) {
+    if (!_isPopup || IsDestroyed() || !Engine::Runtime::TryCurrent()) return nullptr;
+    if (_pose) _pose->Kill();
+    _pose.reset();
+    if (!_poseBodiesFound) {
+        _poseBodiesFound = true;
+        for (const auto& child : transform().children()) {
+            auto rect = child->GetComponent<Engine::RectTransform>();
+            const bool fullPage = rect && rect->anchorMin() == Engine::Vector2{0, 0} &&
+                                  rect->anchorMax() == Engine::Vector2{1, 1};
+            if (!fullPage) _poseBodies.emplace_back(child, child->transform().localScale());
+        }
+    }
+    auto group = GetComponent<Engine::UI::CanvasGroup>();
+    if (!group) group = gameObject().AddComponent<Engine::UI::CanvasGroup>();
+    auto sequence = Engine::Sequence::Create();
+    if (opening) group->SetAlpha(0);
+    sequence->Append(Engine::UI::DOFade(*group, opening ? 1.0f : 0.0f, PopupPoseSeconds)
+                         ->SetEase(opening ? Engine::Ease::OutQuad : Engine::Ease::InQuad));
+    for (const auto& [ref, rest] : _poseBodies) {
+        auto body = ref.Get();
+        if (!body) continue;
+        Engine::Transform& t = body->transform();
+        if (opening) t.SetLocalScale(rest * 0.85f);
+        sequence->Join(Engine::Tween::Scale(t, opening ? rest : rest * 0.9f, PopupPoseSeconds)
+                           ->SetEase(opening ? Engine::Ease::OutBack : Engine::Ease::InQuad));
+    }
+    sequence->SetTarget(Engine::Ref<Engine::Object>(gameObject().self()));
+    _pose = sequence;
+    return sequence;
 }
 
 std::shared_ptr<Engine::LegacyAnimation> PageBase::AnimationPlayer() {

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/Event/Arguments.h"
 #include "framework/Page/E_PageLayer.h"
@@ -20,6 +22,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/PlayerLoop.h"
 #include "platform/Task.h"
+#include "platform/Tween.h"
 
 namespace OFramework::Page {
 
@@ -106,6 +109,15 @@ public:
     /// closed. Never fails: an error is logged as a warning and counts as the end of the clip.
     Engine::Task<void> PlayPageAnimationClip(Engine::ClipInfo clip);
 
+    /// Seconds a popup takes to grow and fade in when it opens (or resumes), and to shrink and
+    /// fade out in CloseAsync.
+    static constexpr float PopupPoseSeconds = 0.25f;
+    /// The popup's opening or closing pose: the page's canvas group fades in (0 → 1) or out,
+    /// and its bodies — the root's children that do not stretch over the whole page, such as
+    /// a panel over a full-screen dim — grow from 0.85 to their own scale, or shrink to 0.9 of
+    /// it. Null for a page that is not a popup.
+    Engine::Tween::Ptr PlayPopupPose(bool opening);
+
 protected:
     // ---- Hooks, all empty here ---------------------------------------------------------------
 
@@ -153,6 +165,10 @@ private:
     std::string ClassName() const;
 
     bool _isClosed = false;
+    /// The bodies the popup pose scales, with their own scale; found at the first pose.
+    std::vector<std::pair<Engine::Ref<Engine::GameObject>, Engine::Vector3>> _poseBodies;
+    bool _poseBodiesFound = false;
+    Engine::Tween::Ptr _pose;
     /// Bumped by every OnCreate, so a close clip started before a reopen closes nothing.
     unsigned _openSerial = 0;
     Engine::CancellationTokenSource _closeCts;

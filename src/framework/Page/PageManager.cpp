@@ -406,6 +406,7 @@ void PageManager::ResumePopup(PageBase& page) {
     page.gameObject().SetActive(true);
     page.PlayPageAnimationClip(page.createAni()).Forget();
     page.OnPopupResume();
+    page.PlayPopupPose(true);
 }
 
 // ---------------------------------------------------------------- closing

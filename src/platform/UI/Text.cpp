@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
+#include "platform/Debug.h"
 #include "platform/GameObject.h"
+#include "platform/Transform.h"
 #include "platform/UI/Canvas.h"
 #include "platform/UI/RectTransform.h"
 
@@ -143,6 +146,7 @@ void Text::UpdateTexture() {
         // Only whole lines that fit the rectangle's height are shown.
         size_t fit = 0;
         while (fit < lines.size() && static_cast<float>(fit) * step + skip <= room) ++fit;
+        if (fit == 0 && !lines.empty()) WarnNothingFits(rect.height, skip / scale);
         lines.resize(fit);
     }
     std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&font)) + "|" +
@@ -170,6 +174,23 @@ void Text::UpdateTexture() {
         }
     }
     PlaceQuad(rect, scale, hAlign);
+}
+
+void Text::WarnNothingFits(float height, float lineHeight) {
+    // Once per text: a template that hides its text must not go unnoticed, nor flood the log.
+    if (warnedNothingFits_) return;
+    warnedNothingFits_ = true;
+    std::string path = gameObject().name();
+    for (const Transform* t = transform().parent(); t; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
+    char sizes[96];
+    std::snprintf(sizes, sizeof sizes, "%.1f units high, a line needs %.1f (font size %d)", height,
+                  lineHeight, fontSize_);
+    std::size_t cut = std::min<std::size_t>(text_.size(), 40);
+    while (cut < text_.size() && cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a UTF-8 sequence
+    Debug::LogWarning("Text \"" + path + "\" draws nothing: its rectangle is " + sizes +
+                      "; text \"" + text_.substr(0, cut) + "\"");
 }
 
 void Text::PlaceQuad(const Rect& rect, float scale, float hAlign) {

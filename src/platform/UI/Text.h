@@ -63,6 +63,8 @@ private:
     /// Rasterises again when anything the pixels depend on changed.
     void UpdateTexture();
     void PlaceQuad(const Rect& rect, float scale, float hAlign);
+    /// The one warning of a non-empty text that shows no line, because none fits its height.
+    void WarnNothingFits(float height, float lineHeight);
 
     /// What the line breaking last ran on.
     struct Inputs {
@@ -89,6 +91,7 @@ private:
 
     std::shared_ptr<Texture2D> texture_;
     std::string renderedKey_;
+    bool warnedNothingFits_ = false;
     /// Where the texture's quad goes, relative to the pivot, in layout units.
     Rect quad_;
 };

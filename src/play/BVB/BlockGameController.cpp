@@ -62,6 +62,11 @@ constexpr float kHitSoundSpacing = 0.02f;
 constexpr float kHandWaitSeconds = 5.0f;
 constexpr float kHandMaxAngle = 50.0f;
 constexpr int kStarsTutorialSortingOrder = 51;
+/// Where the skills bubble goes (in the mask's units, from the content's centre): the grid's
+/// middle, and the bubble's places below and above it.
+constexpr float kSkillsBubbleSplitY = 15;
+constexpr float kSkillsBubbleLowY = -230;
+constexpr float kSkillsBubbleHighY = 300;
 
 template <class T>
 void SetActive(const Engine::Ref<T>& ref, bool active) {
@@ -1109,7 +1114,25 @@ void BlockGameController::ShowSkillTutorial() {
     });
     if (!hasTrigger) return;
     Engine::PlayerPrefs::SetInt(key, 1);
+    PlaceSkillsBubble();
     ShowTutorialMask(2).Forget();
+}
+
+void BlockGameController::PlaceSkillsBubble() {
+    // The bubble explains the skill blocks, so it must not hide them: it goes to the half of
+    // the screen that has fewer of them.
+    auto* mask = transform().Find("TutorialMasks/Skills");
+    auto* panel = mask ? mask->Find("Panel") : nullptr;
+    auto bubble = panel ? Engine::RectTransform::Find(panel->gameObject()) : nullptr;
+    if (!bubble) return;
+    int above = 0, below = 0;
+    for (const auto& b : _blockSet) {
+        if (!dynamic_cast<TriggerItem*>(b.get())) continue;
+        const float y = mask->InverseTransformPoint(b->transform().position()).y;
+        ++(y > kSkillsBubbleSplitY ? above : below);
+    }
+    const float y = above > below ? kSkillsBubbleLowY : kSkillsBubbleHighY;
+    bubble->SetAnchoredPosition({bubble->anchoredPosition().x, y});
 }
 
 Engine::Task<void> BlockGameController::ShowStarsTutorial() {

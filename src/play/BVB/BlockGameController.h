@@ -164,6 +164,8 @@ public:
     Engine::Task<void> ShowTutorialMask(int index);
     void ShowStartTutorial();
     void ShowSkillTutorial();
+    /// Moves the skills tutorial's bubble off the skill blocks of the field.
+    void PlaceSkillsBubble();
     Engine::Task<void> ShowStarsTutorial();
     void WaitForShowTutorialHand();
     void ShowTutorialHand();

@@ -6,11 +6,13 @@
 
 #include "platform/Debug.h"
 #include "platform/Sprite.h"
+#include "platform/Texture2D.h"
 #include "platform/UI/Image.h"
 #include "platform/UI/Text.h"
 #include "platform/UI/UITweens.h"
 #include "play/Attackers/Attacker.h"
 #include "play/BVB/BlockGameController.h"
+#include "play/VFX/BrickBursts.h"
 
 namespace Game::BVB::Blocks {
 
@@ -32,6 +34,7 @@ void BrickItem::Awake() {
 void BrickItem::OnDestroy() {
     if (_subHPTextTween) _subHPTextTween->Kill();
     if (_subHPMaskTween) _subHPMaskTween->Kill();
+    if (_squashTween) _squashTween->Kill();
 }
 
 void BrickItem::UnderAttack(Attackers::Attacker& attacker) {
@@ -45,8 +48,9 @@ void BrickItem::PlaySubHPAnimation() {
     if (auto text = _hpText.Get()) {
         if (!_subHPTextTween) {
             auto seq = Engine::Sequence::Create();
-            seq->Append(Engine::Tween::Scale(text->transform(), 1.5f, 0.08f))
-                ->Append(Engine::Tween::Scale(text->transform(), 1.0f, 0.08f));
+            // A pop that keeps the number inside the brick, so it stays readable.
+            seq->Append(Engine::Tween::Scale(text->transform(), 1.25f, 0.06f))
+                ->Append(Engine::Tween::Scale(text->transform(), 1.0f, 0.1f));
             seq->SetAutoKill(false);
             _subHPTextTween = seq;
         } else if (!_subHPTextTween->IsPlaying()) {
@@ -56,7 +60,7 @@ void BrickItem::PlaySubHPAnimation() {
     if (auto mask = _mask.Get()) {
         if (!_subHPMaskTween) {
             auto seq = Engine::Sequence::Create();
-            seq->Append(Engine::UI::DOFade(*mask, 0.3f, 0.15f))
+            seq->Append(Engine::UI::DOFade(*mask, 0.45f, 0.05f))
                 ->Append(Engine::UI::DOFade(*mask, 0.0f, 0.15f));
             seq->SetAutoKill(false);
             _subHPMaskTween = seq;
@@ -64,6 +68,25 @@ void BrickItem::PlaySubHPAnimation() {
             _subHPMaskTween->Restart();
         }
     }
+    // The picture gives a little under the hit and springs back; the collider stays.
+    if (auto img = _blockImg.Get()) {
+        if (!_squashTween) {
+            auto seq = Engine::Sequence::Create();
+            seq->Append(Engine::Tween::Scale(img->transform(), 0.88f, 0.04f))
+                ->Append(Engine::Tween::Scale(img->transform(), 1.0f, 0.12f)
+                             ->SetEase(Engine::Ease::OutBack));
+            seq->SetAutoKill(false);
+            _squashTween = seq;
+        } else if (!_squashTween->IsPlaying()) {
+            _squashTween->Restart();
+        }
+    }
+}
+
+void BrickItem::OnBlockDead() {
+    if (_squashTween) _squashTween->Complete();
+    if (auto* bursts = VFX::BrickBursts::Instance())
+        bursts->Burst(transform().position(), _shownColour);
 }
 
 std::string_view BrickItem::SpriteName(const BlockData& data, int levelMaxHp, char (&buffer)[32]) {
@@ -99,6 +122,31 @@ void BrickItem::RefreshSprite() {
         return;
     }
     if (img && img->sprite() != sprite) img->SetSprite(sprite);
+    // The burst of a broken brick takes the colour it had before the last hit.
+    if (blockData().hp > 0 && sprite->texture()) {
+        // Inside the shape: a triangle's middle lies on its long edge, its centroid does not.
+        float fx = 0.5f, fy = 0.5f;
+        switch (blockData().brickShape) {
+            case BrickShape::TriangleLeftTop:
+                fx = fy = 1.0f / 3;
+                break;
+            case BrickShape::TriangleRightTop:
+                fx = 2.0f / 3, fy = 1.0f / 3;
+                break;
+            case BrickShape::TriangleRightBottom:
+                fx = fy = 2.0f / 3;
+                break;
+            case BrickShape::TriangleLeftBottom:
+                fx = 1.0f / 3, fy = 2.0f / 3;
+                break;
+            default:
+                break;
+        }
+        const Engine::Rect r = sprite->rect();
+        _shownColour = sprite->texture()->GetPixel(static_cast<int>(r.x + r.width * fx),
+                                                   static_cast<int>(r.y + r.height * fy));
+        _shownColour.a = 1;
+    }
 }
 
 void BrickItem::RefreshHP() {

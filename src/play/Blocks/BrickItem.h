@@ -1,10 +1,12 @@
 #pragma once
 /// BrickItem: a target block. Shows its hit points as a number and as the damage stage of its
-/// picture; a hit flashes the number and the mask.
+/// picture; a hit flashes the mask, squashes the picture and pops the number; a broken brick
+/// bursts into shards of its colour.
 
 #include <memory>
 #include <string_view>
 
+#include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Tween.h"
 #include "play/Blocks/BlockItem.h"
@@ -36,6 +38,9 @@ public:
     void UnderAttack(Attackers::Attacker& attacker) override;
     void OnSetData() override { RefreshHP(); }
     void OnSetHP() override { RefreshHP(); }
+    void OnBlockDead() override;
+    /// The colour of the picture as it was last shown with hit points left.
+    Engine::Color ShownColour() const { return _shownColour; }
 
     /// The picture's sprite name for a brick of this record: "<type>_<shape>", plus
     /// "_<stage>" for a normal brick, the stage being hp / levelMaxHp / 0.2 rounded half to
@@ -56,6 +61,8 @@ private:
 
     Engine::Tween::Ptr _subHPTextTween;
     Engine::Tween::Ptr _subHPMaskTween;
+    Engine::Tween::Ptr _squashTween;
+    Engine::Color _shownColour{1, 1, 1, 1};
 };
 
 }  // namespace Game::BVB::Blocks

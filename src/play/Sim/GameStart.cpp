@@ -19,6 +19,7 @@
 #include "platform/UI/RectTransform.h"
 #include "play/BVB/BVBSystem.h"
 #include "progression/Ads/ExtSystem.h"
+#include "play/BVB/BlockGameController.h"
 #include "progression/GameSystem/GameSystem.h"
 
 namespace Game::BVB::Sim {
@@ -35,6 +36,11 @@ bool StartGameSystems() {
     manager->AddSystem<Game::ExtSystem>();
     manager->InitializeSystems();
     return true;
+}
+
+bool IsPlayShowing() {
+    const auto* controller = BlockGameController::Instance();
+    return controller && controller->HasCurrentLevel() && controller->IsLoadInitialized();
 }
 
 namespace {

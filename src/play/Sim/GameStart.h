@@ -23,6 +23,10 @@ bool StartGameSystems();
 /// play content is put on the default page canvas).
 void LoadGameScene();
 
+/// True once the play screen shows a level: the block game controller has built (or restored)
+/// its level and its pools are ready.
+bool IsPlayShowing();
+
 /// Sets the player level (at least 1) before play.
 void SetStartLevel(int level);
 

@@ -424,6 +424,12 @@ void SimSession::AfterFrame() {
         _unreachableFrames = 0;
         return;
     }
+    // A player limited to some volleys has nothing more to do once they are fired but collect
+    // a stalled round: it leaves the popups and masks that follow as they are.
+    if (_settings.maxVolleys >= 0 && _rounds >= _settings.maxVolleys) {
+        HandleCollect(*live);
+        return;
+    }
     if (HandlePopups()) return;
     if (HandleTutorialMasks(*live)) return;
     if (HandleCollect(*live)) return;

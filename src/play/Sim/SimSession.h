@@ -31,7 +31,8 @@ struct SimSettings {
     double levelTimeCap = 900;
     /// Simulated seconds until the first level must exist.
     double startTimeCap = 120;
-    /// Volleys the player fires at most; negative: no limit.
+    /// Volleys the player fires at most; negative: no limit. Once they are fired the player
+    /// touches nothing else (no popup button, no tutorial mask).
     int maxVolleys = -1;
     /// Simulated seconds of a round, after the last ball of the volley left the gun, in which no
     /// brick lost a hit point before the player presses the collect button; 0: never presses it.

@@ -1,11 +1,20 @@
 #include "play/UI/SettingsWindow.h"
 
+#include <algorithm>
+#include <any>
+
 #include "framework/Orrin.h"
 #include "framework/PDebug.h"
 #include "framework/UI/UIExtensions.h"
 #include "platform/Application.h"
+#include "platform/Runtime.h"
+#include "platform/Transform.h"
+#include "platform/Tween.h"
+#include "platform/UI/RectTransform.h"
+#include "platform/UI/UITweens.h"
 #include "platform/UrlOpener.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "progression/ToastPopup.h"
 
 namespace Game::BVB {
 
@@ -104,9 +113,27 @@ void SettingsWindow::ShowMuteState() {
     if (!toggle) return;
     const auto* game = GameSystem::Instance();
     toggle->SetIsOnWithoutNotify(!(game && game->IsMute()));
+    PlaceKnob(toggle->isOn(), false);
+}
+
+void SettingsWindow::PlaceKnob(bool isOn, bool animate) {
+    auto toggle = _soundToggle.Get();
+    auto* knob = toggle ? toggle->transform().Find(KnobName) : nullptr;
+    auto track = toggle ? Engine::RectTransform::Find(toggle->gameObject()) : nullptr;
+    auto rect = knob ? Engine::RectTransform::Find(knob->gameObject()) : nullptr;
+    if (!rect || !track) return;
+    // The knob sits at the track's right end when on, at its left end when off.
+    const float reach = std::max(0.0f, (track->rect().width - rect->rect().width) / 2 - 3);
+    const float x = isOn ? reach : -reach;
+    Engine::Tween::KillTweensOf(rect.get());
+    if (animate && Engine::Runtime::TryCurrent())
+        Engine::UI::DOAnchorPosX(*rect, x, KnobSeconds)->SetEase(Engine::Ease::OutQuad);
+    else
+        rect->SetAnchoredPosition({x, rect->anchoredPosition().y});
 }
 
 void SettingsWindow::OnSoundToggleChanged(bool isOn) {
+    PlaceKnob(isOn, true);
     auto* game = GameSystem::Instance();
     if (!game) {
         OFramework::PDebug::LogWarning("SettingsWindow: no game state to mute");
@@ -117,18 +144,24 @@ void SettingsWindow::OnSoundToggleChanged(bool isOn) {
 
 void SettingsWindow::OnPrivacyClick() {
     if (!_links) _links = GameLinkSettings::Load();
-    Engine::UrlOpener::OpenURL(_links->privacyPolicyUrl);
+    if (Engine::UrlOpener::Open(_links->privacyPolicyUrl) ==
+        Engine::UrlOpener::OpenResult::NotOpened)
+        ToastPopup::Show(LinkNotOpenedKey, {std::any(_links->privacyPolicyUrl)});
 }
 
 void SettingsWindow::OnTermOfUseClick() {
     if (!_links) _links = GameLinkSettings::Load();
-    Engine::UrlOpener::OpenURL(_links->termsOfUseUrl);
+    if (Engine::UrlOpener::Open(_links->termsOfUseUrl) == Engine::UrlOpener::OpenResult::NotOpened)
+        ToastPopup::Show(LinkNotOpenedKey, {std::any(_links->termsOfUseUrl)});
 }
 
 void SettingsWindow::ContactUsButton() {
     if (!_links) _links = GameLinkSettings::Load();
-    Engine::UrlOpener::OpenURL(
+    const auto opened = Engine::UrlOpener::Open(
         ContactUrl(_links->supportEmail, Engine::Application::productName()));
+    // Without a mail program the player can still write to the address by hand.
+    if (opened == Engine::UrlOpener::OpenResult::NotOpened)
+        ToastPopup::Show(MailNotOpenedKey, {std::any(_links->supportEmail)});
 }
 
 std::string SettingsWindow::ContactUrl(std::string_view email, std::string_view subject) {

@@ -37,6 +37,12 @@ class SettingsWindow : public OFramework::Page::PageBase {
 public:
     static constexpr std::string_view TypeName = "Game.BVB.SettingsWindow";
     static constexpr std::string_view PagePath = "Common/Prefabs/UI/SettingsWindow";
+    /// The toggle's child that slides to the side of its state, and how long it takes.
+    static constexpr std::string_view KnobName = "Knob";
+    static constexpr float KnobSeconds = 0.15f;
+    /// Toasts shown, with the address, when no browser or mail program could be started.
+    static constexpr std::string_view LinkNotOpenedKey = "settings_link_not_opened";
+    static constexpr std::string_view MailNotOpenedKey = "settings_mail_not_opened";
 
     Engine::Ref<Engine::UI::Button> _privacyButton;
     Engine::Ref<Engine::UI::Button> _termOfUseButton;
@@ -65,6 +71,7 @@ protected:
 
 private:
     void ShowMuteState();
+    void PlaceKnob(bool isOn, bool animate);
 
     std::shared_ptr<const GameLinkSettings> _links;
     int _toggleListener = -1;

@@ -13,6 +13,8 @@
 #include "platform/UI/CanvasGroup.h"
 #include "platform/UI/Layout.h"
 #include "platform/UI/RectTransform.h"
+#include "platform/UI/UITweens.h"
+#include "play/BVB/BVBSystem.h"
 #include "play/BVB/BlockGameController.h"
 #include "progression/Ads/ExtSystem.h"
 #include "progression/GameSystem/GameSystem.h"
@@ -86,6 +88,10 @@ void SuccessPopup::OnPageCreate(const OFramework::Event::Arguments& args) {
     SetText(_scoreText2, std::to_string(score));
     SetText(_coinText, GameUtils::ItemCountToString(kCoinId, score));
     if (system && _controller) system->AddReward(Reward(kCoinId, score));
+    // The stars are saved now, not when they land on the bar, so a player who quits at the
+    // popup keeps them; the bar itself still fills when they arrive.
+    if (auto* bvb = BVBSystem::Instance(); bvb && _controller && _stars > 0)
+        bvb->SetStars(_controller->Stars().Value() + _stars);
 
     for (std::size_t i = 0; i < _starImages.size(); ++i) {
         if (auto star = _starImages[i].Get())
@@ -160,7 +166,9 @@ Engine::Task<void> SuccessPopup::CloseFlow(std::weak_ptr<SuccessPopup> weak) {
         {
             auto popup = weak.lock();
             if (!popup) co_return;
-            if (auto group = popup->GetComponent<Engine::UI::CanvasGroup>()) group->SetAlpha(0);
+            // Faded out as every popup closes, not cut.
+            if (auto group = popup->GetComponent<Engine::UI::CanvasGroup>())
+                Engine::UI::DOFade(*group, 0, OFramework::Page::PageBase::PopupPoseSeconds);
             auto wait = popup->Delay(kAfterFadeSeconds);
             popup.reset();
             co_await wait;

@@ -1,6 +1,7 @@
 #include "framework/Res/GameObjectPool.h"
 #include "platform/ComponentRegistry.h"
 #include "play/PlayComponents.h"
+#include "play/VFX/BrickBursts.h"
 #include "play/VFX/VFXEncourage.h"
 #include "play/VFX/VFXReward.h"
 #include "play/VFX/VFXScores.h"
@@ -11,6 +12,7 @@ void RegisterVFXComponents() {
     RegisterOnce<VFX::VFXScores>();
     RegisterOnce<VFX::VFXReward>();
     RegisterOnce<VFX::VFXEncourage>();
+    RegisterOnce<VFX::BrickBursts>();
 }
 
 }  // namespace Game::BVB
