@@ -23,6 +23,7 @@
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
 #include "gameserver/ServerManager.h"
+#include "launch/LaunchPage.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
@@ -45,6 +46,9 @@
 #include "play/Sim/SimLines.h"
 #include "play/Sim/SimSession.h"
 #include "progression/UI/ProgressionUIComponents.h"
+#include "sdk/attribution/AttributionSettings.h"
+#include "sdk/crash/CrashReporter.h"
+#include "sdk/push/PushSdk.h"
 
 namespace {
 
@@ -116,12 +120,27 @@ struct Options {
     bool quiet = false;
     bool cloud = false;
     std::vector<std::string> cloudArgs;
+    std::vector<std::string> sdkArgs;
 };
 
 void PrintUsage(std::FILE* to) {
     std::fputs(kUsage, to);
     std::fputs(Tessik::App::Cloud::VarnelSettings::kUsage, to);
     std::fputs(Marrowby::Server::ServerSettings::kUsage, to);
+    std::fputs("\nSDK settings (also in Sdk/Settings/ records and BVB_* variables):\n", to);
+    std::fputs(Sdk::Attribution::AttributionSettings::kUsage, to);
+    std::fputs(Sdk::Push::PushSettings::kUsage, to);
+    std::fputs(Sdk::Crash::CrashSettings::kUsage, to);
+}
+
+/// The SDK options leave the arguments here; each settings record checks its own.
+std::vector<std::string> ApplySdkArguments(std::vector<std::string> args,
+                                           Sdk::Attribution::AttributionSettings& attribution,
+                                           Sdk::Push::PushSettings& push,
+                                           Sdk::Crash::CrashSettings& crash) {
+    args = attribution.ApplyArguments(args);
+    args = push.ApplyArguments(args);
+    return crash.ApplyArguments(args);
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -161,6 +180,11 @@ Options Parse(int argc, char** argv) {
     try {
         rest = given.ApplyArguments(o.cloudArgs);
         rest = Marrowby::Server::ServerSettings::ApplyArguments(rest);
+        o.sdkArgs = rest;
+        Sdk::Attribution::AttributionSettings attribution;
+        Sdk::Push::PushSettings push;
+        Sdk::Crash::CrashSettings crash;
+        rest = ApplySdkArguments(rest, attribution, push, crash);
     } catch (const std::invalid_argument& e) {
         Fail(e.what());
     }
@@ -286,20 +310,27 @@ void ShowDemoPage() {
 /// game scene. False when a layout file cannot be used.
 bool StartGame(const Options& o) {
     namespace Sim = Game::BVB::Sim;
-    Sim::StartGameSystems();
-    if (o.startLevel) Sim::SetStartLevel(*o.startLevel);
+    std::optional<Game::BVB::GameLevel> layout;
     if (!o.layout.empty()) {
         try {
-            Sim::UseLayoutAsNextLevel(Sim::ReadLayoutFile(o.layout));
+            layout = Sim::ReadLayoutFile(o.layout);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bvb: %s\n", e.what());
             return false;
         }
     }
+    auto prepare = [startLevel = o.startLevel, layout] {
+        if (startLevel) Sim::SetStartLevel(*startLevel);
+        if (layout) Sim::UseLayoutAsNextLevel(*layout);
+    };
     if (o.demo) {
+        Sim::StartGameSystems();
+        prepare();
         ShowDemoPage();
     } else {
-        Sim::LoadGameScene();
+        // The launch page starts the SDKs and the systems, then loads the game scene.
+        Game::LaunchPage::SetAfterSystemsStarted(prepare);
+        Game::LaunchPage::LoadLaunchScene();
     }
     return true;
 }
@@ -329,7 +360,19 @@ int main(int argc, char** argv) {
     Options o = Parse(argc, argv);
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
     if (!o.assetsDir.empty()) Engine::Application::SetAssetsPath(o.assetsDir);
-    if (o.cloud) Tessik::App::Cloud::VarnelSettings::Current().ApplyArguments(o.cloudArgs);
+    if (o.cloud) {
+        Tessik::App::Cloud::VarnelSettings::Current().ApplyArguments(o.cloudArgs);
+    } else {
+        // Without a backend the client still starts; its requests fail as without a network.
+        Tessik::App::Cloud::VarnelSettings::Current().Url.clear();
+        Tessik::App::Cloud::VarnelSettings::Current().SandboxUrl.clear();
+    }
+    try {
+        ApplySdkArguments(o.sdkArgs, Sdk::Attribution::AttributionSettings::Current(),
+                          Sdk::Push::PushSettings::Current(), Sdk::Crash::CrashSettings::Current());
+    } catch (const std::invalid_argument& e) {
+        Fail(e.what());
+    }
     Engine::Application::SetTargetFrameRate(o.fps);
     Engine::Random::Seed(o.seed);
     Engine::Debug::SetStderrEnabled(!o.quiet);
@@ -366,12 +409,20 @@ int main(int argc, char** argv) {
         Marrowby::Server::RegisterServerManager();
         Marrowby::UI::RegisterProgressionUIComponents();
         Game::BVB::RegisterPlayComponents();
+        Game::RegisterLaunchComponents();
         OFramework::Orrin::Initialize();
         // The driver's lines carry every analytics event, in the same stream.
-        if (o.command == "sim")
+        if (o.command == "sim") {
             Tessik::App::LogEvents::LogEventReporter::AddEventReporter(
                 std::make_shared<AnalyticsLinePrinter>());
-        if (o.cloud)
+            Game::LaunchPage::SetLaunchObserver([](const nlohmann::ordered_json& step) {
+                nlohmann::ordered_json line{{"event", "launch"}};
+                line.update(step);
+                std::printf("%s\n", line.dump().c_str());
+                std::fflush(stdout);
+            });
+        }
+        if (o.cloud && o.demo)
             Tessik::App::Cloud::Varnel::Application()->InitWithSettings(std::nullopt).Forget();
         if (!StartGame(o)) status = 2;
 
