@@ -95,8 +95,9 @@ Engine::Task<void> AppsFlyerVarnelExtensions::InitAppsFlyer(
             if (auto& f = S().onAppOpenAttributionFailure) f(error);
         });
     } else {
-        Engine::Debug::LogError("[AppsFlyerVarnelExtensions] No engine runs; the conversion data "
-                                "has nowhere to arrive.");
+        Engine::Debug::LogError(
+            "[AppsFlyerVarnelExtensions] No engine runs; the conversion data "
+            "has nowhere to arrive.");
     }
     if (onConversionDataSuccess) s.onConversionDataSuccess = std::move(onConversionDataSuccess);
     if (onConversionDataFail) s.onConversionDataFail = std::move(onConversionDataFail);
@@ -117,7 +118,8 @@ Engine::Task<void> AppsFlyerVarnelExtensions::InitAppsFlyer(
 }
 
 void AppsFlyerVarnelExtensions::UseAppsFlyerLogEvent(
-    std::shared_ptr<Cloud::Varnel> client, std::optional<std::vector<std::string>> enabledEventNames,
+    std::shared_ptr<Cloud::Varnel> client,
+    std::optional<std::vector<std::string>> enabledEventNames,
     std::optional<LogEvents::StringMap> eventNameMap,
     std::optional<LogEvents::StringMap> eventParameterNameMap) {
     auto& s = S();
@@ -136,10 +138,9 @@ void AppsFlyerVarnelExtensions::UseAppsFlyerLogEvent(
         } else if (client->Config()) {
             names = client->Config()->GetEnabledEvents(s.reporterName);
         }
-        LogEvents::LogEventReporter::AddEventReporter(s.reporter, std::move(names),
-                                                      eventNameMap.value_or(LogEvents::StringMap{}),
-                                                      eventParameterNameMap.value_or(
-                                                          LogEvents::StringMap{}));
+        LogEvents::LogEventReporter::AddEventReporter(
+            s.reporter, std::move(names), eventNameMap.value_or(LogEvents::StringMap{}),
+            eventParameterNameMap.value_or(LogEvents::StringMap{}));
         s.appsFlyerLogEventAdded = true;
         return;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "cloud/Varnel.h"
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
 #include "framework/Page/PageManager.h"
@@ -10,7 +11,6 @@
 #include "launch/PlaceholderSystems.h"
 #include "launch/SplashPose.h"
 #include "launch/StartupAnalytics.h"
-#include "cloud/Varnel.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/GameObject.h"
@@ -164,7 +164,8 @@ Engine::Task<void> LaunchPage::PlaySplash(std::shared_ptr<LaunchPage> self) {
         co_await fade;
     }
     if (auto bar = self->_progressBar.Get()) {
-        auto fill = Engine::UI::DOFillAmount(*bar, kSplashFill, kSplashFillSeconds)->AwaitCompletion();
+        auto fill =
+            Engine::UI::DOFillAmount(*bar, kSplashFill, kSplashFillSeconds)->AwaitCompletion();
         co_await fill;
     }
     self->_isAnimationsFinished = true;
@@ -209,9 +210,9 @@ Engine::Task<void> LaunchPage::StartUp(std::shared_ptr<LaunchPage> self) {
 
     BVB::Sim::LoadGameScene();
 
-    auto launched = Engine::WaitUntil(
-        [self] { return self->_isAnimationsFinished && PlayScreenReady(); },
-        Engine::PlayerLoopTiming::Update, token);
+    auto launched =
+        Engine::WaitUntil([self] { return self->_isAnimationsFinished && PlayScreenReady(); },
+                          Engine::PlayerLoopTiming::Update, token);
     co_await launched;
     auto preloaded = Engine::WaitUntil(
         [] {

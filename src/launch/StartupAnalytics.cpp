@@ -40,7 +40,8 @@ void LogEventOnStartup() {
     using Engine::PlayerPrefs;
     Log("app_sdk_init");
     auto channel = std::make_shared<Tessik::App::LogEvents::StringMap>();
-    channel->Set("channel_info", Tessik::App::Cloud::Varnel::Application()->Attribution().MediaSource);
+    channel->Set("channel_info",
+                 Tessik::App::Cloud::Varnel::Application()->Attribution().MediaSource);
     Log("channel_info", channel);
     if (PlayerPrefs::GetInt("regis_time") == 0) {
         PlayerPrefs::SetInt("regis_time", 1);
@@ -51,7 +52,8 @@ void LogEventOnStartup() {
     const auto today = Marrowby::SyncTime::Today();
     if (PlayerPrefs::GetInt("first_login_day") == 0)
         PlayerPrefs::SetInt("first_login_day", Engine::TimeUtil::DateTimeToUnixTimestamp(today));
-    const auto first = Engine::TimeUtil::UnixTimestampToDateTime(PlayerPrefs::GetInt("first_login_day"));
+    const auto first =
+        Engine::TimeUtil::UnixTimestampToDateTime(PlayerPrefs::GetInt("first_login_day"));
     const auto days = std::chrono::duration_cast<std::chrono::hours>(first - today).count() / 24;
     const std::string key = "login_day_" + std::to_string(days);
     if (PlayerPrefs::GetInt(key) == 0) {

@@ -55,7 +55,8 @@ const AttributionSettings& Settings() {
 std::string NewDeviceId() {
     const auto ms = Engine::Time::UtcNow().time_since_epoch() / std::chrono::milliseconds(1);
     std::string digits;
-    for (int i = 0; i < 19; ++i) digits.push_back(static_cast<char>('0' + Engine::Random::Range(0, 10)));
+    for (int i = 0; i < 19; ++i)
+        digits.push_back(static_cast<char>('0' + Engine::Random::Range(0, 10)));
     if (digits[0] == '0') digits[0] = '1';
     return std::to_string(ms) + "-" + digits;
 }
@@ -77,8 +78,8 @@ void EnsureDeviceId() {
     try {
         Engine::FileUtil::WriteFileAtomic(file, s.deviceId + "\n");
     } catch (const std::exception& e) {
-        Engine::Debug::LogWarning(std::string(kTag) + "The device identifier cannot be kept: " +
-                                  e.what());
+        Engine::Debug::LogWarning(std::string(kTag) +
+                                  "The device identifier cannot be kept: " + e.what());
     }
 }
 

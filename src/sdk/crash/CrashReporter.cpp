@@ -99,12 +99,18 @@ void AppendNumber(char* buffer, std::size_t size, std::size_t* at, long long val
 
 const char* SignalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV (invalid memory access)";
-        case SIGBUS: return "SIGBUS (bus error)";
-        case SIGFPE: return "SIGFPE (arithmetic error)";
-        case SIGILL: return "SIGILL (illegal instruction)";
-        case SIGABRT: return "SIGABRT (abort)";
-        default: return "fatal signal";
+        case SIGSEGV:
+            return "SIGSEGV (invalid memory access)";
+        case SIGBUS:
+            return "SIGBUS (bus error)";
+        case SIGFPE:
+            return "SIGFPE (arithmetic error)";
+        case SIGILL:
+            return "SIGILL (illegal instruction)";
+        case SIGABRT:
+            return "SIGABRT (abort)";
+        default:
+            return "fatal signal";
     }
 }
 
@@ -241,9 +247,9 @@ bool CrashReporter::Start(const std::string& appId) {
         waiting.erase(waiting.begin());
     }
     if (!waiting.empty())
-        Engine::Debug::LogWarning("[CrashReporter] " + std::to_string(waiting.size()) +
-                                  " crash report(s) waiting, the newest: " +
-                                  waiting.back().string());
+        Engine::Debug::LogWarning(
+            "[CrashReporter] " + std::to_string(waiting.size()) +
+            " crash report(s) waiting, the newest: " + waiting.back().string());
     CopyText(g_folder, sizeof g_folder, folder.string());
     CopyText(g_version, sizeof g_version, Engine::SystemInfo::applicationVersion());
     if (g_started) return true;

@@ -33,7 +33,8 @@ bool IsAppId(std::string_view v) {
 std::vector<SettingField> PushSettings::Fields() {
     return {{"appId", "BVB_PUSH_APP_ID", "--push-app-id", "push-notification app id", false,
              [this](std::string_view v) -> std::string {
-                 if (!IsAppId(v)) return "must be hexadecimal groups of 8-4-4-4-12 separated by \"-\"";
+                 if (!IsAppId(v))
+                     return "must be hexadecimal groups of 8-4-4-4-12 separated by \"-\"";
                  AppId = std::string(v);
                  return {};
              }}};
