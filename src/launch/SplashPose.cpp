@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Tween.h"
 #include "platform/UI/RectTransform.h"
 
 namespace Game {
@@ -15,27 +16,12 @@ float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
-// Overshoots and settles, like a spring released at 0.
 float OutBack(float t) {
-    const float c1 = 1.70158f, c3 = c1 + 1;
-    const float u = t - 1;
-    return 1 + c3 * u * u * u + c1 * u * u;
+    return Engine::EaseValue(Engine::Ease::OutBack, t);
 }
 
-// Falls and bounces twice before resting at 1.
 float OutBounce(float t) {
-    const float n1 = 7.5625f, d1 = 2.75f;
-    if (t < 1 / d1) return n1 * t * t;
-    if (t < 2 / d1) {
-        t -= 1.5f / d1;
-        return n1 * t * t + 0.75f;
-    }
-    if (t < 2.5f / d1) {
-        t -= 2.25f / d1;
-        return n1 * t * t + 0.9375f;
-    }
-    t -= 2.625f / d1;
-    return n1 * t * t + 0.984375f;
+    return Engine::EaseValue(Engine::Ease::OutBounce, t);
 }
 
 void Scale(const Engine::Ref<Engine::RectTransform>& rect, float s) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analytics/ILogEventReporter.h"
+#include "analytics/AnalyticsTestSupport.h"
 #include "analytics/LogEventReporter.h"
 #include "attribution/AppsFlyerVarnelExtensions.h"
 #include "cloud/CloudTestSupport.h"
@@ -45,39 +45,25 @@ namespace {
 using Sdk::Attribution::AttributionSdk;
 using Sdk::Attribution::AttributionSettings;
 
-/// Keeps the names of the events that reach the reporters.
-class EventNames final : public Tessik::App::LogEvents::ILogEventReporter {
+/// Records the events that reach the reporters.
+class EventNames final : public AnalyticsTest::RecordingReporter {
 public:
-    std::vector<std::string> names;
-    std::vector<Tessik::App::LogEvents::StringMap> parameters;
-    std::string Name() const override { return "test-names"; }
-    Engine::Task<void> Initialize(std::vector<std::string>, Tessik::App::LogEvents::StringMap,
-                                  Tessik::App::LogEvents::StringMap) override {
-        return Engine::Task<void>::CompletedTask();
-    }
-    void ChangeEnabledEventNames(std::vector<std::string>) override {}
-    void ChangeEventNameMap(Tessik::App::LogEvents::StringMap) override {}
-    void ChangeEventParameterNameMap(Tessik::App::LogEvents::StringMap) override {}
-    void AddCommonEventParameter(std::string, std::string) override {}
-    Engine::Task<void> LogEvent(std::string name,
-                                Tessik::App::LogEvents::ParameterSet set) override {
-        names.push_back(name);
-        parameters.push_back(set ? *set : Tessik::App::LogEvents::StringMap{});
-        return Engine::Task<void>::CompletedTask();
-    }
+    EventNames() : RecordingReporter("test-names") {}
+    void Clear() { events.clear(); }
     /// The parameter `key` of the `index`-th event, or "<none>".
     std::string Parameter(std::size_t index, const std::string& key) const {
-        if (index >= parameters.size()) return "<none>";
-        const auto* value = parameters[index].Find(key);
+        if (index >= events.size()) return "<none>";
+        const auto* value = events[index].parameters.Find(key);
         return value ? *value : "<none>";
     }
     int Count(const std::string& name) const {
+        const auto names = Names();
         return static_cast<int>(std::count(names.begin(), names.end(), name));
     }
     /// The names starting with `prefix`.
     std::vector<std::string> Starting(const std::string& prefix) const {
         std::vector<std::string> out;
-        for (const auto& n : names)
+        for (const auto& n : Names())
             if (n.rfind(prefix, 0) == 0) out.push_back(n);
         return out;
     }
@@ -89,12 +75,10 @@ protected:
         CloudTest::SetUp();
         Tessik::App::LogEvents::LogEventReporter::AddEventReporter(events);
         Client();
-        events->names.clear();
-        events->parameters.clear();
+        events->Clear();
     }
     void Launch() {
-        events->names.clear();
-        events->parameters.clear();
+        events->Clear();
         Game::Launch::LogEventOnStartup();
         Settle();
     }
@@ -103,8 +87,8 @@ protected:
 
 TEST_F(StartupAnalyticsTest, TheFirstLaunchLogsEachStartUpEventOnce) {
     Launch();
-    EXPECT_EQ(events->names, (std::vector<std::string>{"app_sdk_init", "channel_info", "regis_time",
-                                                       "login_day_0"}));
+    EXPECT_EQ(events->Names(), (std::vector<std::string>{"app_sdk_init", "channel_info",
+                                                         "regis_time", "login_day_0"}));
     // The clock starts at 2026-01-01T00:00:00Z, local time two hours ahead.
     EXPECT_EQ(events->Parameter(2, "time"), "1/1/2026 2:00:00 AM");
     EXPECT_EQ(events->Parameter(1, "channel_info"), "");
@@ -114,7 +98,7 @@ TEST_F(StartupAnalyticsTest, ARelaunchTheSameDayLogsOnlyTheFirstTwo) {
     Launch();
     clock->Advance(3600 * 20);
     Launch();
-    EXPECT_EQ(events->names, (std::vector<std::string>{"app_sdk_init", "channel_info"}));
+    EXPECT_EQ(events->Names(), (std::vector<std::string>{"app_sdk_init", "channel_info"}));
 }
 
 TEST_F(StartupAnalyticsTest, EachLaterDayLogsItsOwnNegativeDayOnce) {

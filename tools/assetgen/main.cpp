@@ -495,11 +495,11 @@ Canvas Logo() {
     c.Fill(RoundedBox({256, 150}, {248, 132}, 48), Hex(0x240046));
     c.Fill(RoundedBox({256, 142}, {248, 132}, 48), Vertical(Hex(0x9D4EDD), Hex(0x5A189A), 10, 274));
     c.Fill(RoundedBox({256, 70}, {220, 40}, 36), Hex(0xFFFFFF, 0.12f));
-    c.Fill(Canvas::TextShape("BALL", {256, 86}, 15), Hex(0x3C096C));
-    c.Fill(Canvas::TextShape("BALL", {256, 80}, 15), Hex(0xFFE066));
-    c.Fill(Canvas::TextShape("VS", {256, 152}, 7), Hex(0xFFFFFF, 0.9f));
-    c.Fill(Canvas::TextShape("BLOCKS", {256, 216}, 12), Hex(0x3C096C));
-    c.Fill(Canvas::TextShape("BLOCKS", {256, 210}, 12), Hex(0xFFFFFF));
+    c.Fill(Canvas::TextShape("BALL", {256, 80}, 14), Hex(0x3C096C));
+    c.Fill(Canvas::TextShape("BALL", {256, 74}, 14), Hex(0xFFE066));
+    c.Fill(Canvas::TextShape("VS", {256, 150}, 6), Hex(0xFFFFFF, 0.9f));
+    c.Fill(Canvas::TextShape("BLOCKS", {256, 227}, 11), Hex(0x3C096C));
+    c.Fill(Canvas::TextShape("BLOCKS", {256, 222}, 11), Hex(0xFFFFFF));
     return c;
 }
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 namespace Sdk::Attribution {
 
@@ -58,38 +57,6 @@ std::vector<SettingField> AttributionSettings::Fields() {
              return {};
          }},
     };
-}
-
-AttributionSettings AttributionSettings::Load() {
-    AttributionSettings s;
-    const auto fields = s.Fields();
-    ApplyRecord(kResourcePath, fields);
-    ApplyEnvironment(fields);
-    return s;
-}
-
-std::vector<std::string> AttributionSettings::ApplyArguments(const std::vector<std::string>& args) {
-    return Sdk::ApplyArguments(args, Fields());
-}
-
-namespace {
-std::unique_ptr<AttributionSettings>& Slot() {
-    static std::unique_ptr<AttributionSettings> current;
-    return current;
-}
-}  // namespace
-
-AttributionSettings& AttributionSettings::Current() {
-    if (!Slot()) Slot() = std::make_unique<AttributionSettings>(Load());
-    return *Slot();
-}
-
-void AttributionSettings::SetCurrent(AttributionSettings settings) {
-    Slot() = std::make_unique<AttributionSettings>(std::move(settings));
-}
-
-void AttributionSettings::ResetForTests() {
-    Slot().reset();
 }
 
 }  // namespace Sdk::Attribution

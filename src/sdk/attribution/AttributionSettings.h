@@ -27,7 +27,7 @@ struct InstallOrigin {
     static std::optional<InstallOrigin> Parse(std::string_view text);
 };
 
-struct AttributionSettings {
+struct AttributionSettings : SettingsRecord<AttributionSettings> {
     static constexpr const char* kResourcePath = "Sdk/Settings/AttributionSettings";
     static constexpr const char* kUsage =
         "  --origin ORIGIN         the install the attribution service reports: organic\n"
@@ -40,17 +40,6 @@ struct AttributionSettings {
     double ConversionDelaySeconds = 1.5;
     InstallOrigin Origin;
 
-    /// Record, then environment (throws SettingError for a bad value).
-    static AttributionSettings Load();
-    /// Applies the options it knows; returns the rest. Throws SettingError.
-    std::vector<std::string> ApplyArguments(const std::vector<std::string>& args);
-
-    /// The process's settings, loaded on first use.
-    static AttributionSettings& Current();
-    static void SetCurrent(AttributionSettings settings);
-    static void ResetForTests();
-
-private:
     std::vector<SettingField> Fields();
 };
 

@@ -191,11 +191,6 @@ void Capture(const Engine::LogEntry& entry) {
     g_nextLine.fetch_add(1);
 }
 
-std::unique_ptr<CrashSettings>& Slot() {
-    static std::unique_ptr<CrashSettings> current;
-    return current;
-}
-
 bool IsAppId(std::string_view v) {
     return Forms::IsHex(v, 10);
 }
@@ -209,27 +204,6 @@ std::vector<SettingField> CrashSettings::Fields() {
                  AppId = std::string(v);
                  return {};
              }}};
-}
-
-CrashSettings CrashSettings::Load() {
-    CrashSettings s;
-    const auto fields = s.Fields();
-    ApplyRecord(kResourcePath, fields);
-    ApplyEnvironment(fields);
-    return s;
-}
-
-std::vector<std::string> CrashSettings::ApplyArguments(const std::vector<std::string>& args) {
-    return Sdk::ApplyArguments(args, Fields());
-}
-
-CrashSettings& CrashSettings::Current() {
-    if (!Slot()) Slot() = std::make_unique<CrashSettings>(Load());
-    return *Slot();
-}
-
-void CrashSettings::ResetForTests() {
-    Slot().reset();
 }
 
 bool CrashReporter::Start(const std::string& appId) {

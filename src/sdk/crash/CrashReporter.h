@@ -21,18 +21,12 @@
 
 namespace Sdk::Crash {
 
-struct CrashSettings {
+struct CrashSettings : SettingsRecord<CrashSettings> {
     static constexpr const char* kResourcePath = "Sdk/Settings/CrashSettings";
     static constexpr const char* kUsage =
         "  --crash-app-id ID       the crash reporter's app id (10 hexadecimal digits)\n";
     std::string AppId;
 
-    static CrashSettings Load();
-    std::vector<std::string> ApplyArguments(const std::vector<std::string>& args);
-    static CrashSettings& Current();
-    static void ResetForTests();
-
-private:
     std::vector<SettingField> Fields();
 };
 

@@ -19,11 +19,6 @@ State& S() {
     return state;
 }
 
-std::unique_ptr<PushSettings>& Slot() {
-    static std::unique_ptr<PushSettings> current;
-    return current;
-}
-
 bool IsAppId(std::string_view v) {
     return Forms::IsHexGroups(v, {8, 4, 4, 4, 12});
 }
@@ -38,27 +33,6 @@ std::vector<SettingField> PushSettings::Fields() {
                  AppId = std::string(v);
                  return {};
              }}};
-}
-
-PushSettings PushSettings::Load() {
-    PushSettings s;
-    const auto fields = s.Fields();
-    ApplyRecord(kResourcePath, fields);
-    ApplyEnvironment(fields);
-    return s;
-}
-
-std::vector<std::string> PushSettings::ApplyArguments(const std::vector<std::string>& args) {
-    return Sdk::ApplyArguments(args, Fields());
-}
-
-PushSettings& PushSettings::Current() {
-    if (!Slot()) Slot() = std::make_unique<PushSettings>(Load());
-    return *Slot();
-}
-
-void PushSettings::ResetForTests() {
-    Slot().reset();
 }
 
 void PushSdk::StartInit(const std::string& appId, const PushOptions& options) {

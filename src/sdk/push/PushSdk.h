@@ -20,18 +20,12 @@ struct PushOptions {
     InFocusDisplay inFocusDisplaying = InFocusDisplay::InAppAlert;
 };
 
-struct PushSettings {
+struct PushSettings : SettingsRecord<PushSettings> {
     static constexpr const char* kResourcePath = "Sdk/Settings/PushSettings";
     static constexpr const char* kUsage =
         "  --push-app-id ID        the push-notification app id (8-4-4-4-12 hexadecimal)\n";
     std::string AppId;
 
-    static PushSettings Load();
-    std::vector<std::string> ApplyArguments(const std::vector<std::string>& args);
-    static PushSettings& Current();
-    static void ResetForTests();
-
-private:
     std::vector<SettingField> Fields();
 };
 

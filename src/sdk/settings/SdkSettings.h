@@ -5,6 +5,7 @@
 /// secrets are never logged. Main thread only.
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,5 +60,37 @@ void ApplyEnvironment(const std::vector<SettingField>& fields,
 /// consume, in order. A missing or bad value throws SettingError naming the option.
 std::vector<std::string> ApplyArguments(const std::vector<std::string>& args,
                                         const std::vector<SettingField>& fields);
+
+/// The sources of one SDK's settings record T, which gives `kResourcePath` and `Fields()` (its
+/// settings, bound to the object they fill).
+template <class T>
+class SettingsRecord {
+public:
+    /// The record, then the environment. Throws SettingError for a bad value.
+    static T Load() {
+        T settings;
+        const auto fields = settings.Fields();
+        ApplyRecord(T::kResourcePath, fields);
+        ApplyEnvironment(fields);
+        return settings;
+    }
+    /// Applies the options it knows; returns the rest. Throws SettingError.
+    std::vector<std::string> ApplyArguments(const std::vector<std::string>& args) {
+        return Sdk::ApplyArguments(args, static_cast<T*>(this)->Fields());
+    }
+    /// The process's settings, loaded on first use.
+    static T& Current() {
+        if (!Slot()) Slot() = std::make_unique<T>(Load());
+        return *Slot();
+    }
+    static void SetCurrent(T settings) { Slot() = std::make_unique<T>(std::move(settings)); }
+    static void ResetForTests() { Slot().reset(); }
+
+private:
+    static std::unique_ptr<T>& Slot() {
+        static std::unique_ptr<T> current;
+        return current;
+    }
+};
 
 }  // namespace Sdk
