@@ -424,6 +424,14 @@ int main(int argc, char** argv) {
         }
         if (o.cloud && o.demo)
             Tessik::App::Cloud::Varnel::Application()->InitWithSettings(std::nullopt).Forget();
+        // A simulated run outpaces the backend's real-time answers; each frame gives the
+        // requests in flight a moment at its end (a poll, nothing runs), so the launch sees the
+        // answers a phone would.
+        if (simulated && o.cloud)
+            runtime.loop().AddHook(Engine::PlayerLoopTiming::PostLateUpdate, [] {
+                if (Engine::WebRequest::ActiveRequestCount() > 0)
+                    Engine::WebRequest::WaitForNetwork(2);
+            });
         if (!StartGame(o)) status = 2;
 
         long long ran = 0;
@@ -468,8 +476,6 @@ int main(int argc, char** argv) {
                 Engine::Render::FramePacer pacer;
                 for (; ran < frames; ++ran) {
                     if (simulated) {
-                        // Answers from the backend arrive in real time; give them a moment.
-                        if (o.cloud) Engine::WebRequest::WaitForNetwork(2);
                         runtime.Step(step);
                     } else {
                         runtime.RunFrame();
