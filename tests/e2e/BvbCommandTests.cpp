@@ -92,12 +92,56 @@ TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
         {"sim", "--aim", "10", "--policy", "random"},
         {"play"},
         {"shot"},  // no --out
+        {"sim", "--origin", "paid"},
+        {"sim", "--origin", "campaign::spring"},
+        {"sim", "--push-app-id", "1234"},
+        {"sim", "--crash-app-id", "xyz"},
     };
     for (const auto& args : bad) {
         auto withDir = args;
         withDir.insert(withDir.end(), {"--data-dir", Dir("bad")});
         EXPECT_EQ(RunBvb(withDir).status, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     }
+}
+
+TEST_F(BvbCommandTest, ABadSdkSettingIsNamedAndASecretIsNotRepeated) {
+    const Result origin = RunBvb({"sim", "--origin", "paid:x", "--data-dir", Dir("bad")}, true);
+    EXPECT_EQ(origin.status, 2);
+    EXPECT_NE(origin.out.find("install origin (--origin)"), std::string::npos) << origin.out;
+    EXPECT_NE(origin.out.find("Usage: bvb"), std::string::npos) << origin.out;
+    const Result key =
+        RunBvb({"sim", "--attribution-dev-key", "TopSecretValue", "--data-dir", Dir("bad")}, true);
+    EXPECT_EQ(key.status, 2);
+    EXPECT_NE(key.out.find("attribution developer key"), std::string::npos) << key.out;
+    EXPECT_EQ(key.out.find("TopSecretValue"), std::string::npos) << key.out;
+}
+
+TEST_F(BvbCommandTest, SimStartsThroughTheLaunchPage) {
+    const Result r =
+        RunBvb({"sim", "--data-dir", Dir("data"), "--origin", "campaign:x", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto launch = Events(r, "launch");
+    ASSERT_GE(launch.size(), 6u) << r.out;
+    // The lines come in the launch's order, all before the first level.
+    std::vector<std::string> steps;
+    for (const auto& l : launch) steps.push_back(l["step"]);
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"sdk", "sdk", "sdk", "init_sdk", "systems", "closed"}));
+    EXPECT_EQ(launch[0]["name"], "attribution");
+    EXPECT_DOUBLE_EQ(launch[0]["seconds"].get<double>(), 1.5);
+    EXPECT_EQ(launch[1]["answered"], false);  // no backend: the cloud never answers
+    std::size_t closedAt = 0, createdAt = 0;
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        if (r.lines[i].value("step", "") == "closed") closedAt = i;
+        if (r.lines[i].value("event", "") == "level_created" && !createdAt) createdAt = i;
+    }
+    EXPECT_LT(closedAt, createdAt);
+    bool channel = false;
+    for (const auto& a : Events(r, "analytics"))
+        channel =
+            channel || (a["name"] == "channel_info" && a["parameters"]["channel_info"] == "x");
+    EXPECT_TRUE(channel);
+    EXPECT_TRUE(std::filesystem::exists(root_ / "data" / "attribution_outbox.jsonl"));
 }
 
 TEST_F(BvbCommandTest, AnUnusableLayoutFileStopsBeforePlay) {
