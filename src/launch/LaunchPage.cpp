@@ -226,6 +226,9 @@ Engine::Task<void> LaunchPage::StartUp(std::shared_ptr<LaunchPage> self) {
         auto fill = Engine::UI::DOFillAmount(*bar, 1, kFinalFillSeconds)->AwaitCompletion();
         co_await fill;
     }
+    // The page fades out while its close clip plays.
+    if (auto group = self->GetComponent<Engine::UI::CanvasGroup>())
+        Engine::UI::DOFade(*group, 0, self->closeAni().duration);
     self->CloseAsyncForget();
     const double loadSeconds = Engine::Time::realtimeSinceStartup() - start;
     LogSeconds("load_finish_", loadSeconds);
