@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -14,7 +15,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
+
+#include "clouddev/Server.h"
 
 namespace {
 
@@ -307,6 +311,52 @@ TEST_F(BvbCommandTest, RunWithoutADisplayPlaysTheFirstLevelAndSavesTheScreen) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("played level 1: score "), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::exists(root_ / "data" / "screenshot.png")) << r.out;
+}
+
+/// Rows of a query on the backend's database, each row's columns joined by "|".
+std::vector<std::string> Query(const std::string& database, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_exec(
+            db, sql.c_str(),
+            [](void* out, int n, char** values, char**) {
+                std::string row;
+                for (int i = 0; i < n; ++i)
+                    row += (i ? "|" : "") + std::string(values[i] ? values[i] : "");
+                static_cast<std::vector<std::string>*>(out)->push_back(row);
+                return 0;
+            },
+            &rows, nullptr);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(BvbCommandTest, ACampaignInstallReachesTheBackendWithItsBindingAndStartUpEvents) {
+    // The shipped development credentials, as bvb-cloud-dev's defaults.
+    CloudDev::ServerSettings settings;
+    settings.databasePath = Dir("cloud.db");
+    settings.appKey = "de70a1b2-c3d4e5f6-0718293a-4b5c6d7e";
+    settings.keyPrefix = "BVBDEV";
+    CloudDev::Server server(settings);
+    ASSERT_TRUE(server.Start());
+    // Three levels outlast the first 15-second upload of the events.
+    const Result r = RunBvb({"sim", "--levels", "3", "--origin", "campaign:x:spring:a1",
+                             "--cloud-url", server.Url(), "--data-dir", Dir("data"), "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto bindings =
+        Query(Dir("cloud.db"), "select original_message from bindings where type = 'AppsFlyer'");
+    ASSERT_EQ(bindings.size(), 1u);
+    const auto original = nlohmann::json::parse(bindings[0]);
+    EXPECT_EQ(original["media_source"], "x");
+    EXPECT_EQ(original["campaign"], "spring");
+    const auto names = Query(Dir("cloud.db"), "select event_name from events");
+    for (const char* name : {"app_sdk_init", "channel_info", "regis_time", "login_day_0"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    bool initSdk = false;
+    for (const auto& n : names) initSdk = initSdk || n.rfind("init_sdk_", 0) == 0;
+    EXPECT_TRUE(initSdk);
 }
 
 }  // namespace
