@@ -23,6 +23,7 @@
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
 #include "gameserver/ServerManager.h"
+#include "launch/LaunchPage.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
@@ -50,6 +51,9 @@
 #include "progression/UI/ProgressionUIComponents.h"
 #include "sdk/mediation/SimulatedMediationSdk.h"
 #include "sdk/mediation/SimulatedMediationSettings.h"
+#include "sdk/attribution/AttributionSettings.h"
+#include "sdk/crash/CrashReporter.h"
+#include "sdk/push/PushSdk.h"
 
 namespace {
 
@@ -122,6 +126,7 @@ struct Options {
     bool cloud = false;
     std::vector<std::string> cloudArgs;
     Sdk::Mediation::SimulatedMediationSettings ads;
+    std::vector<std::string> sdkArgs;
 };
 
 void PrintUsage(std::FILE* to) {
@@ -130,6 +135,20 @@ void PrintUsage(std::FILE* to) {
     std::fputs(Marrowby::Server::ServerSettings::kUsage, to);
     std::fputs("\nAds (every command):\n", to);
     std::fputs(Sdk::Mediation::SimulatedMediationSettings::kUsage, to);
+    std::fputs("\nSDK settings (also in Sdk/Settings/ records and BVB_* variables):\n", to);
+    std::fputs(Sdk::Attribution::AttributionSettings::kUsage, to);
+    std::fputs(Sdk::Push::PushSettings::kUsage, to);
+    std::fputs(Sdk::Crash::CrashSettings::kUsage, to);
+}
+
+/// The SDK options leave the arguments here; each settings record checks its own.
+std::vector<std::string> ApplySdkArguments(std::vector<std::string> args,
+                                           Sdk::Attribution::AttributionSettings& attribution,
+                                           Sdk::Push::PushSettings& push,
+                                           Sdk::Crash::CrashSettings& crash) {
+    args = attribution.ApplyArguments(args);
+    args = push.ApplyArguments(args);
+    return crash.ApplyArguments(args);
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -170,6 +189,11 @@ Options Parse(int argc, char** argv) {
     try {
         rest = given.ApplyArguments(o.cloudArgs);
         rest = Marrowby::Server::ServerSettings::ApplyArguments(rest);
+        o.sdkArgs = rest;
+        Sdk::Attribution::AttributionSettings attribution;
+        Sdk::Push::PushSettings push;
+        Sdk::Crash::CrashSettings crash;
+        rest = ApplySdkArguments(rest, attribution, push, crash);
     } catch (const std::invalid_argument& e) {
         Fail(e.what());
     }
@@ -306,7 +330,10 @@ bool StartAds(const Options& o, bool watched) {
     ads.seed = o.seed;
     Sdk::Mediation::UseSimulatedMediation(ads, watched);
     try {
-        Marrowby::Sdk::StartAdStack(Marrowby::Sdk::AdSettings::FromRecord());
+        // A bad record stops the start here; the launch page starts the stack in its SDK step.
+        auto settings = Marrowby::Sdk::AdSettings::FromRecord();
+        Game::LaunchPage::SetAdStackStart(
+            [settings = std::move(settings)] { Marrowby::Sdk::StartAdStack(settings); });
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "bvb: %s\n", e.what());
         return false;
@@ -318,20 +345,27 @@ bool StartAds(const Options& o, bool watched) {
 /// game scene. False when a layout file cannot be used.
 bool StartGame(const Options& o) {
     namespace Sim = Game::BVB::Sim;
-    Sim::StartGameSystems();
-    if (o.startLevel) Sim::SetStartLevel(*o.startLevel);
+    std::optional<Game::BVB::GameLevel> layout;
     if (!o.layout.empty()) {
         try {
-            Sim::UseLayoutAsNextLevel(Sim::ReadLayoutFile(o.layout));
+            layout = Sim::ReadLayoutFile(o.layout);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bvb: %s\n", e.what());
             return false;
         }
     }
+    auto prepare = [startLevel = o.startLevel, layout] {
+        if (startLevel) Sim::SetStartLevel(*startLevel);
+        if (layout) Sim::UseLayoutAsNextLevel(*layout);
+    };
     if (o.demo) {
+        Sim::StartGameSystems();
+        prepare();
         ShowDemoPage();
     } else {
-        Sim::LoadGameScene();
+        // The launch page starts the SDKs and the systems, then loads the game scene.
+        Game::LaunchPage::SetAfterSystemsStarted(prepare);
+        Game::LaunchPage::LoadLaunchScene();
     }
     return true;
 }
@@ -378,7 +412,19 @@ int main(int argc, char** argv) {
     Options o = Parse(argc, argv);
     if (!o.dataDir.empty()) Engine::Application::SetPersistentDataPath(o.dataDir);
     if (!o.assetsDir.empty()) Engine::Application::SetAssetsPath(o.assetsDir);
-    if (o.cloud) Tessik::App::Cloud::VarnelSettings::Current().ApplyArguments(o.cloudArgs);
+    if (o.cloud) {
+        Tessik::App::Cloud::VarnelSettings::Current().ApplyArguments(o.cloudArgs);
+    } else {
+        // Without a backend the client still starts; its requests fail as without a network.
+        Tessik::App::Cloud::VarnelSettings::Current().Url.clear();
+        Tessik::App::Cloud::VarnelSettings::Current().SandboxUrl.clear();
+    }
+    try {
+        ApplySdkArguments(o.sdkArgs, Sdk::Attribution::AttributionSettings::Current(),
+                          Sdk::Push::PushSettings::Current(), Sdk::Crash::CrashSettings::Current());
+    } catch (const std::invalid_argument& e) {
+        Fail(e.what());
+    }
     Engine::Application::SetTargetFrameRate(o.fps);
     Engine::Random::Seed(o.seed);
     Engine::Debug::SetStderrEnabled(!o.quiet);
@@ -422,13 +468,29 @@ int main(int argc, char** argv) {
         Marrowby::Server::RegisterServerManager();
         Marrowby::UI::RegisterProgressionUIComponents();
         Game::BVB::RegisterPlayComponents();
+        Game::RegisterLaunchComponents();
         OFramework::Orrin::Initialize();
         // The driver's lines carry every analytics event, in the same stream.
-        if (o.command == "sim")
+        if (o.command == "sim") {
             Tessik::App::LogEvents::LogEventReporter::AddEventReporter(
                 std::make_shared<AnalyticsLinePrinter>());
-        if (o.cloud)
+            Game::LaunchPage::SetLaunchObserver([](const nlohmann::ordered_json& step) {
+                nlohmann::ordered_json line{{"event", "launch"}};
+                line.update(step);
+                std::printf("%s\n", line.dump().c_str());
+                std::fflush(stdout);
+            });
+        }
+        if (o.cloud && o.demo)
             Tessik::App::Cloud::Varnel::Application()->InitWithSettings(std::nullopt).Forget();
+        // A simulated run outpaces the backend's real-time answers; each frame gives the
+        // requests in flight a moment at its end (a poll, nothing runs), so the launch sees the
+        // answers a phone would.
+        if (simulated && o.cloud)
+            runtime.loop().AddHook(Engine::PlayerLoopTiming::PostLateUpdate, [] {
+                if (Engine::WebRequest::ActiveRequestCount() > 0)
+                    Engine::WebRequest::WaitForNetwork(2);
+            });
         if (!StartAds(o, !simulated) || !StartGame(o)) status = 2;
 
         long long ran = 0;
@@ -478,8 +540,6 @@ int main(int argc, char** argv) {
                        (waitForPlay && ran < frameCap && !Game::BVB::Sim::IsPlayShowing());
                      ++ran) {
                     if (simulated) {
-                        // Answers from the backend arrive in real time; give them a moment.
-                        if (o.cloud) Engine::WebRequest::WaitForNetwork(2);
                         runtime.Step(step);
                     } else {
                         runtime.RunFrame();

@@ -38,9 +38,10 @@ TEST_F(VarnelSettingsTest, TheShippedRecordPointsAtTheLocalBackend) {
     EXPECT_TRUE(s.IsSandbox);
     EXPECT_EQ(s.AppId.size(), 19u);
     ASSERT_EQ(s.AppKey.size(), 35u);
+    // Hexadecimal groups of 12-4-4-12, as the deployment's key has.
     for (std::size_t i = 0; i < s.AppKey.size(); ++i) {
         const char c = s.AppKey[i];
-        if (i % 9 == 8) {
+        if (i == 12 || i == 17 || i == 22) {
             EXPECT_EQ(c, '-') << i;
         } else {
             EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c))) << i;

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
+
+#include "clouddev/Server.h"
 
 namespace {
 
@@ -94,6 +97,10 @@ TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
         {"sim", "--aim", "10", "--policy", "random"},
         {"play"},
         {"shot"},  // no --out
+        {"sim", "--origin", "paid"},
+        {"sim", "--origin", "campaign::spring"},
+        {"sim", "--push-app-id", "1234"},
+        {"sim", "--crash-app-id", "xyz"},
     };
     for (const auto& args : bad) {
         auto withDir = args;
@@ -131,6 +138,46 @@ TEST_F(BvbCommandTest, ADataFolderThatCannotHoldTheSavesStopsAtStart) {
     std::ifstream in(file);
     std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, "not a folder");
+}
+
+TEST_F(BvbCommandTest, ABadSdkSettingIsNamedAndASecretIsNotRepeated) {
+    const Result origin = RunBvb({"sim", "--origin", "paid:x", "--data-dir", Dir("bad")}, true);
+    EXPECT_EQ(origin.status, 2);
+    EXPECT_NE(origin.out.find("install origin (--origin)"), std::string::npos) << origin.out;
+    EXPECT_NE(origin.out.find("bvb --help"), std::string::npos) << origin.out;
+    const Result key =
+        RunBvb({"sim", "--attribution-dev-key", "TopSecretValue", "--data-dir", Dir("bad")}, true);
+    EXPECT_EQ(key.status, 2);
+    EXPECT_NE(key.out.find("attribution developer key"), std::string::npos) << key.out;
+    EXPECT_EQ(key.out.find("TopSecretValue"), std::string::npos) << key.out;
+}
+
+TEST_F(BvbCommandTest, SimStartsThroughTheLaunchPage) {
+    const Result r =
+        RunBvb({"sim", "--data-dir", Dir("data"), "--origin", "campaign:x", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto launch = Events(r, "launch");
+    ASSERT_GE(launch.size(), 6u) << r.out;
+    // The lines come in the launch's order, all before the first level.
+    std::vector<std::string> steps;
+    for (const auto& l : launch) steps.push_back(l["step"]);
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"sdk", "sdk", "sdk", "init_sdk", "systems", "closed"}));
+    EXPECT_EQ(launch[0]["name"], "attribution");
+    EXPECT_DOUBLE_EQ(launch[0]["seconds"].get<double>(), 1.5);
+    EXPECT_EQ(launch[1]["answered"], false);  // no backend: the cloud never answers
+    std::size_t closedAt = 0, createdAt = 0;
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        if (r.lines[i].value("step", "") == "closed") closedAt = i;
+        if (r.lines[i].value("event", "") == "level_created" && !createdAt) createdAt = i;
+    }
+    EXPECT_LT(closedAt, createdAt);
+    bool channel = false;
+    for (const auto& a : Events(r, "analytics"))
+        channel =
+            channel || (a["name"] == "channel_info" && a["parameters"]["channel_info"] == "x");
+    EXPECT_TRUE(channel);
+    EXPECT_TRUE(std::filesystem::exists(root_ / "data" / "attribution_outbox.jsonl"));
 }
 
 TEST_F(BvbCommandTest, AnUnusableLayoutFileStopsBeforePlay) {
@@ -290,11 +337,12 @@ TEST_F(BvbCommandTest, PreviewDrawsTheLevelAtTheScreenSize) {
 }
 
 TEST_F(BvbCommandTest, QuittingAtTheSuccessPopupKeepsTheWonStarsAndTheLevelUp) {
-    // One volley wins a one-brick level; the shot ends with the success popup still open.
+    // One volley wins a one-brick level (after the launch splash); the shot ends with the success
+    // popup still open.
     const std::string file = Dir("layout.json");
     std::ofstream(file) << R"({"level":[{"positions":[{"x":4,"y":5}],"maxHp":1}]})";
     const Result shot = RunBvb({"shot", "--data-dir", Dir("data"), "--layout", file, "--aim", "0",
-                                "--frames", "300", "--out", Dir("won.png"), "--quiet"});
+                                "--frames", "900", "--out", Dir("won.png"), "--quiet"});
     ASSERT_EQ(shot.status, 0) << shot.out;
     const Result next = RunBvb({"sim", "--data-dir", Dir("data"), "--levels", "1", "--quiet"});
     ASSERT_EQ(next.status, 0) << next.out;
@@ -311,6 +359,52 @@ TEST_F(BvbCommandTest, RunWithoutADisplayPlaysTheFirstLevelAndSavesTheScreen) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("played level 1: score "), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::exists(root_ / "data" / "screenshot.png")) << r.out;
+}
+
+/// Rows of a query on the backend's database, each row's columns joined by "|".
+std::vector<std::string> Query(const std::string& database, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_exec(
+            db, sql.c_str(),
+            [](void* out, int n, char** values, char**) {
+                std::string row;
+                for (int i = 0; i < n; ++i)
+                    row += (i ? "|" : "") + std::string(values[i] ? values[i] : "");
+                static_cast<std::vector<std::string>*>(out)->push_back(row);
+                return 0;
+            },
+            &rows, nullptr);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(BvbCommandTest, ACampaignInstallReachesTheBackendWithItsBindingAndStartUpEvents) {
+    // The shipped development credentials, as bvb-cloud-dev's defaults.
+    CloudDev::ServerSettings settings;
+    settings.databasePath = Dir("cloud.db");
+    settings.appKey = "de70a1b2c3d4-e5f6-0718-293a4b5c6d7e";
+    settings.keyPrefix = "BVBDEV";
+    CloudDev::Server server(settings);
+    ASSERT_TRUE(server.Start());
+    // Three levels outlast the first 15-second upload of the events.
+    const Result r = RunBvb({"sim", "--levels", "3", "--origin", "campaign:x:spring:a1",
+                             "--cloud-url", server.Url(), "--data-dir", Dir("data"), "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto bindings =
+        Query(Dir("cloud.db"), "select original_message from bindings where type = 'AppsFlyer'");
+    ASSERT_EQ(bindings.size(), 1u);
+    const auto original = nlohmann::json::parse(bindings[0]);
+    EXPECT_EQ(original["media_source"], "x");
+    EXPECT_EQ(original["campaign"], "spring");
+    const auto names = Query(Dir("cloud.db"), "select event_name from events");
+    for (const char* name : {"app_sdk_init", "channel_info", "regis_time", "login_day_0"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    bool initSdk = false;
+    for (const auto& n : names) initSdk = initSdk || n.rfind("init_sdk_", 0) == 0;
+    EXPECT_TRUE(initSdk);
 }
 
 }  // namespace

@@ -499,6 +499,20 @@ Canvas Close() {
     return c;
 }
 
+// The splash title: the game's name on a badge.
+Canvas Logo() {
+    Canvas c(512, 288);
+    c.Fill(RoundedBox({256, 150}, {248, 132}, 48), Hex(0x240046));
+    c.Fill(RoundedBox({256, 142}, {248, 132}, 48), Vertical(Hex(0x9D4EDD), Hex(0x5A189A), 10, 274));
+    c.Fill(RoundedBox({256, 70}, {220, 40}, 36), Hex(0xFFFFFF, 0.12f));
+    c.Fill(Canvas::TextShape("BALL", {256, 80}, 14), Hex(0x3C096C));
+    c.Fill(Canvas::TextShape("BALL", {256, 74}, 14), Hex(0xFFE066));
+    c.Fill(Canvas::TextShape("VS", {256, 150}, 6), Hex(0xFFFFFF, 0.9f));
+    c.Fill(Canvas::TextShape("BLOCKS", {256, 227}, 11), Hex(0x3C096C));
+    c.Fill(Canvas::TextShape("BLOCKS", {256, 222}, 11), Hex(0xFFFFFF));
+    return c;
+}
+
 Canvas Pill(int w, int h, Rgba top, Rgba bottom) {
     Canvas c(w, h);
     const float hw = float(w) / 2, hh = float(h) / 2;
@@ -628,6 +642,7 @@ std::vector<Sprite> Sprites() {
     out.push_back({"Common/Sprites/UI/toggle_off",
                    [] { return Pill(96, 48, Hex(0xC3CBD5), Hex(0x9AA5B1)); }});
     out.push_back({"Common/Sprites/UI/toggle_knob", Knob});
+    out.push_back({"Common/Sprites/Launch/logo", Logo});
     out.push_back({"Common/Sprites/UI/progress_bg",
                    [] { return Pill(256, 32, Hex(0x2B2D42, 0.8f), Hex(0x1D1E2C, 0.8f)); }});
     out.push_back({"Common/Sprites/UI/progress_fill",
