@@ -19,6 +19,7 @@
 #include "platform/UI/RectTransform.h"
 #include "play/BVB/BVBSystem.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "progression/Puzzle/PuzzleSystem.h"
 
 namespace Game::BVB::Sim {
 
@@ -28,9 +29,10 @@ bool StartGameSystems() {
         Engine::Debug::LogError("The game systems cannot start: no game-system registry");
         return false;
     }
-    // The puzzle and extension systems join here once they exist.
+    // The extension system joins here once it exists.
     manager->AddSystem<Game::GameSystem>();
     manager->AddSystem<Game::BVB::BVBSystem>();
+    manager->AddSystem<Game::Puzzle::PuzzleSystem>();
     manager->InitializeSystems();
     return true;
 }

@@ -9,6 +9,8 @@
 #include "progression/UI/ScreenAdapters.h"
 #include "progression/UI/ScrollRect1.h"
 #include "progression/UI/TweenToggle.h"
+#include "progression/Wheel/SlotLine.h"
+#include "progression/Wheel/Turntable.h"
 
 namespace Marrowby::UI {
 
@@ -28,6 +30,8 @@ void RegisterProgressionUIComponents() {
     Register<RaycastOnlyImg>();
     Register<Game::ScrollRect1>();
     Register<TomorrowCountDownText>();
+    Register<Marrowby::Play::Turntable>();
+    Register<Marrowby::Play::SlotLine>();
 }
 
 }  // namespace Marrowby::UI
