@@ -65,7 +65,8 @@ const std::map<std::string, std::vector<Field>>& Schemas() {
           {"_iconGray", K::String},
           {"_weight", K::Int},
           {"_isSpecial", K::Bool}}},
-        {"BallSkinCfg", {{"_id", K::Int}, {"_prefab", K::String}, {"_icon", K::String}}},
+        {"BallSkinCfg",
+         {{"_id", K::Int}, {"_prefab", K::String}, {"_icon", K::String}, {"_price", K::Int}}},
         {"CashLevelCfg", {{"_id", K::Int}, {"_level", K::Int}, {"_cash", K::Int}}},
         {"TreasureCfg",
          {{"_id", K::Int},
@@ -583,4 +584,7 @@ TEST_F(ShippedData, EconomyTablesAreConsistent) {
         EXPECT_LT(row["_groupCount"].back().get<int>(), 0) << "the last group never runs out";
     }
     EXPECT_GE(Rows("BallSkinCfg").size(), 4u);
+    // The default skin is the one every player owns; the shop sells the others for coins.
+    EXPECT_EQ(Rows("BallSkinCfg").front()["_price"].get<int>(), 0);
+    for (const Json& row : Rows("BallSkinCfg")) EXPECT_GE(row["_price"].get<int>(), 0);
 }

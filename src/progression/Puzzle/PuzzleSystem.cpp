@@ -141,7 +141,8 @@ PuzzleReward PuzzleSystem::OpenMysteryBubble() {
     if (!puzzle) puzzle = RandomAValidPuzzle();
     if (!puzzle) {
         // Every puzzle is full: nothing to hand out, and the player is told so.
-        ToastPopup::Show(AllFullToastKey);
+        OFramework::PDebug::Log("Every puzzle is full: the mystery bubble opens nothing");
+        if (OFramework::Orrin::PageMgr()) ToastPopup::Show(AllFullToastKey);
         return {};
     }
     const int units = puzzle->AddNext();
