@@ -11,6 +11,7 @@
 #include "progression/UI/TweenToggle.h"
 #include "progression/Wheel/SlotLine.h"
 #include "progression/Wheel/Turntable.h"
+#include "progression/Wheel/WheelDemo.h"
 
 namespace Marrowby::UI {
 
@@ -32,6 +33,7 @@ void RegisterProgressionUIComponents() {
     Register<TomorrowCountDownText>();
     Register<Marrowby::Play::Turntable>();
     Register<Marrowby::Play::SlotLine>();
+    Register<Marrowby::Play::WheelDemo>();
 }
 
 }  // namespace Marrowby::UI
