@@ -3,6 +3,8 @@
 // and prints one JSON line per event, `shot` a simulated run that ends with a picture of the
 // screen.
 
+#include <algorithm>
+#include <any>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -89,6 +91,8 @@ Options:
   --height H      screen height of headless runs, in pixels (default 1280)
   --out FILE      shot: the PNG to write (required)
   --demo          run, shot: show the demo page instead of the game
+  --page PATH     shot: open this page over the game after its first frames
+                  ("Redeem/Prefabs/UI/RedeemDetailWindow"); --page-arg N passes it one number
   --quiet         no engine log on standard error
   --help          this text
 
@@ -113,6 +117,8 @@ struct Options {
     std::string policy;
     double maxLevelSeconds = 900;
     bool demo = false;
+    std::string page;
+    std::optional<int> pageArg;
     bool quiet = false;
     bool cloud = false;
     std::vector<std::string> cloudArgs;
@@ -217,6 +223,10 @@ Options Parse(int argc, char** argv) {
             o.maxLevelSeconds = static_cast<double>(ParseNumber(a, value(a), 1, 1'000'000));
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--page") {
+            o.page = value(a);
+        } else if (a == "--page-arg") {
+            o.pageArg = static_cast<int>(ParseNumber(a, value(a), -1'000'000, 1'000'000));
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (!a.empty() && a[0] != '-' && !commandSeen) {
@@ -415,7 +425,14 @@ int main(int argc, char** argv) {
                 Engine::Render::NullRenderer renderer;
                 Engine::UI::DrawList scratch;
                 Engine::Render::FramePacer pacer;
+                // A page asked for opens once the game page stands, so that it lies over it.
+                const long long pageFrame = std::min<long long>(10, frames / 3);
                 for (; ran < frames; ++ran) {
+                    if (!o.page.empty() && ran == pageFrame) {
+                        std::vector<std::any> args;
+                        if (o.pageArg) args.emplace_back(*o.pageArg);
+                        OFramework::Orrin::OpenPageAsyncForget(o.page, std::move(args));
+                    }
                     if (simulated) {
                         // Answers from the backend arrive in real time; give them a moment.
                         if (o.cloud) Engine::WebRequest::WaitForNetwork(2);

@@ -3,6 +3,11 @@
 #include <string>
 
 #include "platform/ComponentRegistry.h"
+#include "progression/Redeem/GraphsWindow.h"
+#include "progression/Redeem/RedeemDetailWindow.h"
+#include "progression/Redeem/RedeemWindow.h"
+#include "progression/Redeem/TextColorChangeToggle.h"
+#include "progression/Shop/ShopWindow.h"
 #include "progression/Time/TomorrowCountDownText.h"
 #include "progression/UI/RaycastOnlyImg.h"
 #include "progression/UI/ScaleableButton.h"
@@ -34,6 +39,11 @@ void RegisterProgressionUIComponents() {
     Register<Marrowby::Play::Turntable>();
     Register<Marrowby::Play::SlotLine>();
     Register<Marrowby::Play::WheelDemo>();
+    Register<Game::Redeem::RedeemDetailWindow>();
+    Register<Game::Redeem::RedeemWindow>();
+    Register<Game::Redeem::TextColorChangeToggle>();
+    Register<Game::GraphsWindow>();
+    Register<Game::Shop::ShopWindow>();
 }
 
 }  // namespace Marrowby::UI
