@@ -44,6 +44,7 @@ void RedeemWindow::OnPageCreate(const OFramework::Event::Arguments&) {
     if (auto text = _graphText.Get())
         text->SetText(Engine::Format("Graph:{0}/50", game ? game->GetGraphsCount() : 0));
     Tessik::App::Cloud::Varnel::Application()->LogEvent(std::string(OpenEvent), {}).Forget();
+    PopIn(gameObject());
 }
 
 }  // namespace Game::Redeem

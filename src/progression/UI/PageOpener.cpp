@@ -7,7 +7,10 @@
 
 #include "framework/Orrin.h"
 #include "framework/PDebug.h"
+#include "platform/GameObject.h"
 #include "platform/Resources.h"
+#include "platform/Transform.h"
+#include "platform/Tween.h"
 
 namespace Game {
 
@@ -20,6 +23,13 @@ bool OpenShippedPage(std::string_view pagePath, std::vector<std::any> objects) {
     }
     OFramework::Orrin::OpenPageAsyncForget(std::string(pagePath), std::move(objects));
     return true;
+}
+
+void PopIn(Engine::GameObject& page, std::string_view panel) {
+    auto* target = page.transform().Find(panel);
+    if (!target) return;
+    target->SetLocalScale({0.8f, 0.8f, 1});
+    Engine::Tween::Scale(*target, 1.0f, 0.25f)->SetEase(Engine::Ease::OutBack);
 }
 
 }  // namespace Game

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/ComponentRegistry.h"
+#include "progression/Puzzle/PuzzlePopups.h"
+#include "progression/Puzzle/PuzzlesPage.h"
 #include "progression/Redeem/GraphsWindow.h"
 #include "progression/Redeem/RedeemDetailWindow.h"
 #include "progression/Redeem/RedeemWindow.h"
@@ -44,6 +46,13 @@ void RegisterProgressionUIComponents() {
     Register<Game::Redeem::TextColorChangeToggle>();
     Register<Game::GraphsWindow>();
     Register<Game::Shop::ShopWindow>();
+    Register<Game::Puzzle::PuzzlesPage>();
+    Register<Game::Puzzle::PageBubble>();
+    Register<Game::Puzzle::PuzzleItem>();
+    Register<Game::Puzzle::RewardPuzzlePopup>();
+    Register<Game::Puzzle::PuzzleDetailPopup>();
+    Register<Game::Puzzle::PuzzleRulesPopup>();
+    Register<Game::Puzzle::PuzzleButton>();
 }
 
 }  // namespace Marrowby::UI
