@@ -16,6 +16,9 @@
 #include "platform/Transform.h"
 #include "platform/UI/Text.h"
 #include "platform/UI/Toggle.h"
+#include "progression/Puzzle/PuzzleFormat.h"
+#include "progression/Puzzle/PuzzleSystem.h"
+#include "progression/Puzzle/PuzzlesPage.h"
 #include "progression/Redeem/GraphsWindow.h"
 #include "progression/Redeem/RedeemDetailWindow.h"
 #include "progression/Redeem/RedeemTiers.h"
@@ -165,6 +168,70 @@ TEST_F(MetaPagesTest, TheShopSellsSkinsForCoinsAndPutsThemInUse) {
     EXPECT_EQ(system->GetBallSkin(), 1);
     EXPECT_EQ(inUse, (std::vector<int>{2, 1}));
     EXPECT_EQ(system->GetItem(3002), 200);
+}
+
+class PuzzlePagesTest : public MetaPagesTest {
+protected:
+    void AddSystems(Marrowby::GameManager& gm) override {
+        gm.AddSystem<Game::GameSystem>();
+        gm.AddSystem<Game::Puzzle::PuzzleSystem>();
+    }
+    void TearDown() override {
+        Game::Puzzle::PuzzleSystem::SetPieceRewardShower(nullptr);
+        MetaPagesTest::TearDown();
+    }
+};
+
+TEST_F(PuzzlePagesTest, ThePuzzlesPageShowsEveryPuzzleAndItsBubbles) {
+    using Game::Puzzle::PuzzleSystem;
+    std::vector<std::pair<int, int>> pieces;
+    PuzzleSystem::SetPieceRewardShower([&](int id, int units) { pieces.emplace_back(id, units); });
+    auto page =
+        OpenPage<Game::Puzzle::PuzzlesPage>(std::string(Game::Puzzle::PuzzlesPage::PagePath));
+    ASSERT_TRUE(page);
+    auto* puzzles = PuzzleSystem::Instance();
+    EXPECT_EQ(page->ItemCount(), 6);
+    ASSERT_EQ(page->Bubbles().size(), 5u);
+    // The shipped table has five showable puzzles: four bubbles name one, the fifth is a mystery.
+    std::set<int> named;
+    for (size_t k = 0; k < 4; ++k) named.insert(page->Bubbles()[k]->Id());
+    EXPECT_EQ(named.size(), 4u);
+    EXPECT_FALSE(named.count(120006));
+    EXPECT_EQ(page->Bubbles()[4]->Id(), 0);
+
+    // The lines follow the owned units: 120001's first mystery pieces read in tenths.
+    auto& line = *page->gameObject()
+                      .transform()
+                      .Find("Panel/Items")
+                      ->GetChild(0)
+                      .gameObject()
+                      .GetComponent<Game::Puzzle::PuzzleItem>();
+    EXPECT_EQ(TextAt(line.gameObject(), "Bar/Count"), "0/5");
+    page->Bubbles()[4]->OnAdRewarded();
+    EXPECT_EQ(pieces.back(), std::make_pair(120001, 10));
+    EXPECT_EQ(TextAt(line.gameObject(), "Bar/Count"), "1/5");
+    EXPECT_FALSE(line.IsRedeemable());
+
+    // A puzzle bubble moves its units to the puzzle and is replaced.
+    const int id = page->Bubbles()[0]->Id();
+    const int before = puzzles->GetPuzzle(id)->Count();
+    const int waiting = puzzles->GetPuzzle(id)->BubbleCount();
+    page->Bubbles()[0]->OnAdRewarded();
+    EXPECT_EQ(puzzles->GetPuzzle(id)->Count(), before + waiting);
+    EXPECT_FALSE(puzzles->GetPuzzle(id)->HasBubble());
+
+    // A full target makes the line redeem for 20 000 coins on a click.
+    auto* first = puzzles->GetPuzzle(120001);
+    first->ReciveBubble();  // a waiting bubble counts towards full
+    for (int i = 0; i < 20 && !line.IsRedeemable(); ++i) first->AddNext();
+    ASSERT_TRUE(line.IsRedeemable());
+    const int owned = first->Count();
+    const int coins = system->GetItem(3002);
+    line.OnClick();
+    EXPECT_EQ(system->GetItem(3002), coins + 20000);
+    EXPECT_EQ(first->Count(), owned - 50);
+    EXPECT_EQ(TextAt(line.gameObject(), "Bar/Count"),
+              Game::Puzzle::CountText(owned - 50, 50));
 }
 
 TEST_F(MetaPagesTest, EveryMetaTemplateLoads) {

@@ -27,6 +27,7 @@
 #include "play/Sim/GameStart.h"
 #include "play/Sim/SimLines.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "progression/Puzzle/PuzzleSystem.h"
 
 namespace {
 
@@ -350,9 +351,11 @@ TEST_F(GameStartTest, TheGameSystemsStartInTheirOrderOnce) {
     auto* gm = Marrowby::GameManager::Instance();
     EXPECT_TRUE(gm->IsSystemsInitialized());
     const auto systems = gm->Systems();
-    ASSERT_EQ(systems.size(), 2u);
+    ASSERT_EQ(systems.size(), 3u);
     EXPECT_EQ(systems[0].get(), static_cast<Marrowby::IGameSystem*>(Game::GameSystem::Instance()));
     EXPECT_EQ(systems[1].get(), static_cast<Marrowby::IGameSystem*>(BVBSystem::Instance()));
+    EXPECT_EQ(systems[2].get(),
+              static_cast<Marrowby::IGameSystem*>(Game::Puzzle::PuzzleSystem::Instance()));
     for (const auto& s : systems) EXPECT_TRUE(s->IsInitialized());
 
     SetStartLevel(12);
