@@ -285,11 +285,14 @@ public:
     }
 };
 
-/// The demo page; its button needs an event system to answer the pointer.
+/// The demo page with the prize wheel and the slot reel spinning on it; its button needs an
+/// event system to answer the pointer.
 void ShowDemoPage() {
     if (!Engine::EventSystems::EventSystem::current())
         Engine::Assets::Instantiate("Demo/Prefabs/DemoEventSystem");
-    Engine::Assets::Instantiate("Demo/Prefabs/DemoPage");
+    auto page = Engine::Assets::Instantiate("Demo/Prefabs/DemoPage");
+    auto* panel = page ? page->transform().Find("Panel") : nullptr;
+    if (panel) Engine::Assets::Instantiate("Demo/Prefabs/WheelDemo", panel);
 }
 
 /// The game after the framework: its systems, the player level and layout asked for, then the

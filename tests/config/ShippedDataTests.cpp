@@ -204,6 +204,7 @@ const std::map<std::string, int>& CodeTextKeys() {
         {"collect_graph_first", 0},    {"redeem_coin_not_enough", 1},
         {"redeem_cash_not_enough", 0}, {"unlock_graphics_toast", 0},
         {"bonus_level_toast", 0},      {"rewarded_video_not_ready", 0},
+        {"puzzle_all_full", 0},        {"shop_not_enough_coins", 1},
     };
     return keys;
 }

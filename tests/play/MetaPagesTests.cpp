@@ -230,15 +230,15 @@ TEST_F(PuzzlePagesTest, ThePuzzlesPageShowsEveryPuzzleAndItsBubbles) {
     line.OnClick();
     EXPECT_EQ(system->GetItem(3002), coins + 20000);
     EXPECT_EQ(first->Count(), owned - 50);
-    EXPECT_EQ(TextAt(line.gameObject(), "Bar/Count"),
-              Game::Puzzle::CountText(owned - 50, 50));
+    EXPECT_EQ(TextAt(line.gameObject(), "Bar/Count"), Game::Puzzle::CountText(owned - 50, 50));
 }
 
 TEST_F(MetaPagesTest, EveryMetaTemplateLoads) {
     for (const char* path :
-         {"Demo/Prefabs/DemoPage", "Demo/Prefabs/WheelSector", "Demo/Prefabs/ReelItem",
-          "Redeem/Prefabs/UI/RedeemDetailWindow", "Redeem/Prefabs/UI/RedeemWindow",
-          "BVB/Prefabs/UI/GraphsWindow", "BVB/Prefabs/UI/GraphItem", "Common/Prefabs/UI/ShopWindow",
+         {"Demo/Prefabs/DemoPage", "Demo/Prefabs/WheelDemo", "Demo/Prefabs/WheelSector",
+          "Demo/Prefabs/ReelItem", "Redeem/Prefabs/UI/RedeemDetailWindow",
+          "Redeem/Prefabs/UI/RedeemWindow", "BVB/Prefabs/UI/GraphsWindow",
+          "BVB/Prefabs/UI/GraphItem", "Common/Prefabs/UI/ShopWindow",
           "Common/Prefabs/UI/SkinCard"}) {
         EXPECT_TRUE(Engine::Assets::Load<Engine::Prefab>(path)) << path << ": " << FirstError();
     }

@@ -79,6 +79,15 @@ void PuzzleRulesPopup::OnPageCreate(const OFramework::Event::Arguments&) {
     PopIn(gameObject());
 }
 
+void MisteryBubblePopup::Reflect(Engine::TypeBuilder<MisteryBubblePopup>& t) {
+    t.Base<OFramework::Page::PageBase>();
+}
+
+void MisteryBubblePopup::OnAdRewarded() {
+    if (auto* system = PuzzleSystem::Instance()) system->OpenMysteryBubble();
+    Close();
+}
+
 void PuzzleButton::Reflect(Engine::TypeBuilder<PuzzleButton>& t) {
     t.Field("icon", &PuzzleButton::icon);
 }

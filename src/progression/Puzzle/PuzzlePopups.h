@@ -66,6 +66,15 @@ protected:
     void OnPageCreate(const OFramework::Event::Arguments& args) override;
 };
 
+/// A popup offering a mystery bubble for a rewarded ad; no screen opens it. Its ad button calls
+/// OnAdRewarded, which opens the bubble and closes the popup.
+class MisteryBubblePopup : public OFramework::Page::PageBase {
+public:
+    static constexpr std::string_view TypeName = "Game.Puzzle.MisteryBubblePopup";
+    static void Reflect(Engine::TypeBuilder<MisteryBubblePopup>& t);
+    void OnAdRewarded();
+};
+
 /// On the play screen: a random showable puzzle's picture, changing every 2 s while shown.
 class PuzzleButton : public Engine::Component {
 public:

@@ -53,6 +53,7 @@ void RegisterProgressionUIComponents() {
     Register<Game::Puzzle::PuzzleDetailPopup>();
     Register<Game::Puzzle::PuzzleRulesPopup>();
     Register<Game::Puzzle::PuzzleButton>();
+    Register<Game::Puzzle::MisteryBubblePopup>();
 }
 
 }  // namespace Marrowby::UI

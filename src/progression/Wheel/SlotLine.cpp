@@ -8,6 +8,7 @@
 #include "platform/Transform.h"
 #include "platform/UI/RectTransform.h"
 #include "progression/Wheel/ActionExtension.h"
+#include "progression/Wheel/SpinMotion.h"
 
 namespace Marrowby::Play {
 
@@ -123,19 +124,12 @@ void SlotLine::Update() {
 void SlotLine::Tick(float t, float fixedStep) {
     switch (_state) {
         case SlotState::Starting:
-            if (_currentSpeed < _loopSpeed)
-                _currentSpeed = std::min(_loopSpeed, _currentSpeed + _upSpeed * t);
-            else
-                _currentSpeed = std::max(_loopSpeed, _currentSpeed - _upSpeed * t);
-            if (std::fabs(_currentSpeed - _loopSpeed) < kSpeedEpsilon) SetState(SlotState::Loop);
+            if (SpinMotion::SpeedUp(_currentSpeed, _loopSpeed, _upSpeed, t))
+                SetState(SlotState::Loop);
             break;
         case SlotState::Stopping: {
             if (_distanceLeft <= 0) return;  // asked to stop while at rest: stays put
-            float& v = _currentSpeed;
-            if (v > 0) v = v - t * v / (t + _distanceLeft / (0.5f * v));
-            const float step = std::min(_distanceLeft, t * v);
-            _distanceLeft -= step;
-            MoveDown(step);
+            MoveDown(SpinMotion::DecelerateStep(_currentSpeed, _distanceLeft, t));
             if (_distanceLeft <= 0) {
                 _distanceLeft = 0;
                 _currentSpeed = 0;

@@ -23,7 +23,6 @@ enum class SlotState { Idle = 0, Starting = 1, Loop = 2, Stopping = 3 };
 class SlotLine : public Engine::Component {
 public:
     static constexpr std::string_view TypeName = "Marrowby.Play.SlotLine";
-    static constexpr float kSpeedEpsilon = 0.000001f;
     /// A rest this close to a whole item step counts as the step (the last stopping step lands
     /// on it up to rounding).
     static constexpr float kLandingEpsilon = 0.001f;

@@ -9,6 +9,7 @@
 #include "platform/Transform.h"
 #include "platform/UI/RectTransform.h"
 #include "progression/Wheel/ActionExtension.h"
+#include "progression/Wheel/SpinMotion.h"
 
 namespace Marrowby::Play {
 
@@ -147,11 +148,7 @@ void Turntable::Update() {
 void Turntable::Tick(float t) {
     switch (_state) {
         case TurntableState::Starting:
-            if (_currentSpeed < _loopSpeed)
-                _currentSpeed = std::min(_loopSpeed, _currentSpeed + _upSpeed * t);
-            else
-                _currentSpeed = std::max(_loopSpeed, _currentSpeed - _upSpeed * t);
-            if (std::fabs(_currentSpeed - _loopSpeed) < kSpeedEpsilon) {
+            if (SpinMotion::SpeedUp(_currentSpeed, _loopSpeed, _upSpeed, t)) {
                 _state = TurntableState::Loop;
                 ActionExtension::TryInvoke(onEnterLoop);
             }
@@ -162,13 +159,8 @@ void Turntable::Tick(float t) {
                 OnStop();
                 return;
             }
-            // A constant deceleration that reaches zero exactly when the angle left is used up.
             // At rest (speed 0) the wheel stays put in this state.
-            float& v = _currentSpeed;
-            if (v > 0) v = v - t * v / (t + _eulerZLeft / (0.5f * v));
-            const float step = std::min(_eulerZLeft, t * v);
-            _eulerZLeft -= step;
-            Rotate(step);
+            Rotate(SpinMotion::DecelerateStep(_currentSpeed, _eulerZLeft, t));
             if (_eulerZLeft <= 0) {
                 _eulerZLeft = 0;
                 OnStop();

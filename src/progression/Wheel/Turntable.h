@@ -32,8 +32,6 @@ public:
     static constexpr std::string_view TypeName = "Marrowby.Play.Turntable";
     /// Kept with the wheel's tuning; no state reads it.
     static constexpr float SlowCoefficient = 4.0f;
-    /// How close to the loop speed counts as reaching it.
-    static constexpr float kSpeedEpsilon = 0.000001f;
 
     using ItemCallback = std::function<void(Engine::GameObject&, int)>;
     using Callback = std::function<void()>;
