@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/GameObject.h"
+#include "platform/Random.h"
 #include "platform/Runtime.h"
 #include "platform/Template.h"
 #include "platform/Transform.h"
@@ -143,6 +144,20 @@ TEST_F(WheelTest, TheWheelLandsExactlyOnTheChosenSectorInBothDirections) {
             EXPECT_EQ(exited, 1);
             EXPECT_TRUE(log.Contains(Engine::LogType::Error, "listener fault"));
         }
+    }
+}
+
+TEST_F(WheelTest, ARandomLandingStaysInsideTheChosenSector) {
+    Engine::Random::Seed(3);
+    for (int target = 0; target < 7; ++target) {
+        auto wheel = Wheel(7);
+        wheel->SetRandomRange(0.45f);
+        wheel->Spin();
+        for (int f = 0; f < 300; ++f) wheel->Tick(1.0f / 60);
+        wheel->StopToItem(target);
+        for (int f = 0; f < 10000 && wheel->State() != TurntableState::Idle; ++f)
+            wheel->Tick(1.0f / 60);
+        EXPECT_EQ(wheel->GetCurrentIndex(), target);
     }
 }
 
