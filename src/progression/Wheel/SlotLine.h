@@ -15,20 +15,18 @@
 #include "platform/GameObject.h"
 #include "platform/Object.h"
 #include "platform/Template.h"
+#include "progression/Wheel/SpinMotion.h"
 
 namespace Marrowby::Play {
 
 enum class SlotState { Idle = 0, Starting = 1, Loop = 2, Stopping = 3 };
 
-class SlotLine : public Engine::Component {
+class SlotLine : public Engine::Component, public SpinCallbacks {
 public:
     static constexpr std::string_view TypeName = "Marrowby.Play.SlotLine";
     /// A rest this close to a whole item step counts as the step (the last stopping step lands
     /// on it up to rounding).
     static constexpr float kLandingEpsilon = 0.001f;
-
-    using ItemCallback = std::function<void(Engine::GameObject&, int)>;
-    using Callback = std::function<void()>;
 
     /// Template fields: "_itemPrefab", "_space", "_loopSpeed", "_upSpeed", "_itemCount".
     static void Reflect(Engine::TypeBuilder<SlotLine>& t);
@@ -53,12 +51,6 @@ public:
     /// One frame: `deltaTime` drives speeding up and stopping, `fixedDeltaTime` the loop's
     /// movement (Update passes the frame time and the physics step).
     void Tick(float deltaTime, float fixedDeltaTime);
-
-    ItemCallback onItemRefresh;
-    Callback onSpin;
-    Callback onEnterLoop;
-    Callback onExitLoop;
-    ItemCallback onStop;
 
 protected:
     void Update() override;

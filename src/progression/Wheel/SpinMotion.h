@@ -4,6 +4,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+
+namespace Engine {
+class GameObject;
+}
+
+namespace Marrowby::Play {
+
+/// The callbacks a spinning component reports through (each run with TryInvoke).
+struct SpinCallbacks {
+    /// An item object and the item index it shows.
+    using ItemCallback = std::function<void(Engine::GameObject&, int)>;
+    using Callback = std::function<void()>;
+
+    ItemCallback onItemRefresh;
+    Callback onSpin;
+    Callback onEnterLoop;
+    Callback onExitLoop;
+    ItemCallback onStop;
+};
+
+}  // namespace Marrowby::Play
 
 namespace Marrowby::Play::SpinMotion {
 

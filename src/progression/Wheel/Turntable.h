@@ -16,6 +16,7 @@
 #include "platform/GameObject.h"
 #include "platform/Object.h"
 #include "platform/Template.h"
+#include "progression/Wheel/SpinMotion.h"
 
 namespace Marrowby::Play {
 
@@ -27,14 +28,11 @@ enum class TurntableState {
     StoppingBySpeed = 4
 };
 
-class Turntable : public Engine::Component {
+class Turntable : public Engine::Component, public SpinCallbacks {
 public:
     static constexpr std::string_view TypeName = "Marrowby.Play.Turntable";
     /// Kept with the wheel's tuning; no state reads it.
     static constexpr float SlowCoefficient = 4.0f;
-
-    using ItemCallback = std::function<void(Engine::GameObject&, int)>;
-    using Callback = std::function<void()>;
 
     /// Template fields: "_itemCount", "_itemPrefab", "rotateTransform", "_isClockwise",
     /// "_loopSpeed", "_upSpeed", "_slowdownSpeed", "_stoppingByTargetCircles", "_randomRange".
@@ -76,12 +74,6 @@ public:
 
     /// One frame of `deltaTime` seconds (Update passes the frame time).
     void Tick(float deltaTime);
-
-    ItemCallback onItemRefresh;
-    Callback onSpin;
-    Callback onEnterLoop;
-    Callback onExitLoop;
-    ItemCallback onStop;
 
 protected:
     void Awake() override;
