@@ -3,6 +3,8 @@
 // and prints one JSON line per event, `shot` a simulated run that ends with a picture of the
 // screen.
 
+#include <algorithm>
+#include <any>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -98,6 +100,8 @@ Options:
   --height H      screen height of headless runs, in pixels (default 1280)
   --out FILE      shot: the PNG to write (required)
   --demo          run, shot: show the demo page instead of the game
+  --page PATH     shot: open this page over the game after its first frames
+                  ("Redeem/Prefabs/UI/RedeemDetailWindow"); --page-arg N passes it one number
   --quiet         no engine log on standard error
   --help          this text
 
@@ -122,6 +126,8 @@ struct Options {
     std::string policy;
     double maxLevelSeconds = 900;
     bool demo = false;
+    std::string page;
+    std::optional<int> pageArg;
     bool quiet = false;
     bool cloud = false;
     std::vector<std::string> cloudArgs;
@@ -257,6 +263,10 @@ Options Parse(int argc, char** argv) {
             }
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--page") {
+            o.page = value(a);
+        } else if (a == "--page-arg") {
+            o.pageArg = static_cast<int>(ParseNumber(a, value(a), -1'000'000, 1'000'000));
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (!a.empty() && a[0] != '-' && !commandSeen) {
@@ -316,11 +326,14 @@ public:
     }
 };
 
-/// The demo page; its button needs an event system to answer the pointer.
+/// The demo page with the prize wheel and the slot reel spinning on it; its button needs an
+/// event system to answer the pointer.
 void ShowDemoPage() {
     if (!Engine::EventSystems::EventSystem::current())
         Engine::Assets::Instantiate("Demo/Prefabs/DemoEventSystem");
-    Engine::Assets::Instantiate("Demo/Prefabs/DemoPage");
+    auto page = Engine::Assets::Instantiate("Demo/Prefabs/DemoPage");
+    auto* panel = page ? page->transform().Find("Panel") : nullptr;
+    if (panel) Engine::Assets::Instantiate("Demo/Prefabs/WheelDemo", panel);
 }
 
 /// The simulated mediation service and the ad stack; false (with the reason on stderr) when
@@ -533,12 +546,24 @@ int main(int argc, char** argv) {
                 Engine::Render::NullRenderer renderer;
                 Engine::UI::DrawList scratch;
                 Engine::Render::FramePacer pacer;
-                // A shot shows the play: a few frames more when the level is not up yet.
+                // A shot shows the play: a few frames more when the level is not up yet. A page
+                // asked for opens once the game page stands, so that it lies over it, and gets
+                // half a second to open.
                 const bool waitForPlay = o.command == "shot" && !o.demo;
                 const long long frameCap = frames + 10 * o.fps;
+                long long pageOpenedAt = o.page.empty() ? 0 : -1;
+                const auto playShowing = [&] { return o.demo || Game::BVB::Sim::IsPlayShowing(); };
                 for (; ran < frames ||
-                       (waitForPlay && ran < frameCap && !Game::BVB::Sim::IsPlayShowing());
+                       (waitForPlay && ran < frameCap &&
+                        (!Game::BVB::Sim::IsPlayShowing() || pageOpenedAt < 0 ||
+                         ran < pageOpenedAt + o.fps / 2));
                      ++ran) {
+                    if (pageOpenedAt < 0 && playShowing()) {
+                        std::vector<std::any> args;
+                        if (o.pageArg) args.emplace_back(*o.pageArg);
+                        OFramework::Orrin::OpenPageAsyncForget(o.page, std::move(args));
+                        pageOpenedAt = ran;
+                    }
                     if (simulated) {
                         runtime.Step(step);
                     } else {

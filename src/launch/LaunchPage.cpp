@@ -8,7 +8,6 @@
 #include "framework/Orrin.h"
 #include "framework/Page/PageManager.h"
 #include "launch/LaunchSdk.h"
-#include "launch/PlaceholderSystems.h"
 #include "launch/SplashPose.h"
 #include "launch/StartupAnalytics.h"
 #include "platform/Application.h"
@@ -26,6 +25,7 @@
 #include "play/UI/GameSceneLauncher.h"
 #include "progression/Ads/ExtSystem.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "progression/Puzzle/PuzzleSystem.h"
 
 namespace Game {
 
@@ -66,7 +66,7 @@ void LogSeconds(const std::string& prefix, double elapsed) {
 void RegisterGameSystems(Marrowby::GameManager& manager) {
     manager.AddSystem<GameSystem>();
     manager.AddSystem<BVB::BVBSystem>();
-    manager.AddSystem<Launch::PlaceholderPuzzleSystem>();
+    manager.AddSystem<Puzzle::PuzzleSystem>();
     manager.AddSystem<ExtSystem>();
 }
 

@@ -65,7 +65,8 @@ const std::map<std::string, std::vector<Field>>& Schemas() {
           {"_iconGray", K::String},
           {"_weight", K::Int},
           {"_isSpecial", K::Bool}}},
-        {"BallSkinCfg", {{"_id", K::Int}, {"_prefab", K::String}, {"_icon", K::String}}},
+        {"BallSkinCfg",
+         {{"_id", K::Int}, {"_prefab", K::String}, {"_icon", K::String}, {"_price", K::Int}}},
         {"CashLevelCfg", {{"_id", K::Int}, {"_level", K::Int}, {"_cash", K::Int}}},
         {"TreasureCfg",
          {{"_id", K::Int},
@@ -219,6 +220,8 @@ const std::map<std::string, int>& CodeTextKeys() {
         {"rewarded_video_not_ready", 0},
         {"settings_link_not_opened", 1},
         {"settings_mail_not_opened", 1},
+        {"puzzle_all_full", 0},
+        {"shop_not_enough_coins", 1},
     };
     return keys;
 }
@@ -609,4 +612,7 @@ TEST_F(ShippedData, EconomyTablesAreConsistent) {
         EXPECT_LT(row["_groupCount"].back().get<int>(), 0) << "the last group never runs out";
     }
     EXPECT_GE(Rows("BallSkinCfg").size(), 4u);
+    // The default skin is the one every player owns; the shop sells the others for coins.
+    EXPECT_EQ(Rows("BallSkinCfg").front()["_price"].get<int>(), 0);
+    for (const Json& row : Rows("BallSkinCfg")) EXPECT_GE(row["_price"].get<int>(), 0);
 }

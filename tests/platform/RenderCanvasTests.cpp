@@ -99,15 +99,15 @@ TEST_F(RenderCanvasTest, DemoPageButtonAnswersThePointer) {
     button->onClick().AddListener([&clicks] { ++clicks; });
     rt.Step(1.0 / 60.0);
 
-    // At 720 x 1280 the button is 420 x 120 layout units centred 240 below the middle.
+    // At 720 x 1280 the button is 360 x 96 layout units centred 540 below the middle.
     auto tap = [this](Vector2 at) {
         Input::PushPointer({-1, PointerSample::Phase::Down, at});
         Input::PushPointer({-1, PointerSample::Phase::Up, at});
         rt.Step(1.0 / 60.0);
     };
-    tap({360, 400});
+    tap({360, 100});
     EXPECT_EQ(clicks, 1);
-    tap({360, 1000});  // the title
+    tap({360, 1160});  // the title
     EXPECT_EQ(clicks, 1);
 }
 

@@ -123,8 +123,7 @@ TEST_F(ShippedGameSceneTest, TapsOnThePageButtonsOverThePlayFieldReachThem) {
     ASSERT_TRUE(toast) << FirstError();
     EXPECT_EQ(toast->toastText->text(), "Fill the star bar to play a bonus level!");
     tap({40, 150});  // the puzzle button in the bottom-left corner
-    EXPECT_TRUE(Logged(Engine::LogType::Warning,
-                       "Page " + std::string(GamePage::PuzzlesPagePath) + " is not available"));
+    EXPECT_TRUE(pm->FindPage(std::string(GamePage::PuzzlesPagePath))) << FirstError();
 }
 
 }  // namespace

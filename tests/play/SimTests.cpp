@@ -28,6 +28,7 @@
 #include "play/Sim/SimLines.h"
 #include "progression/Ads/ExtSystem.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "progression/Puzzle/PuzzleSystem.h"
 
 namespace {
 
@@ -351,10 +352,12 @@ TEST_F(GameStartTest, TheGameSystemsStartInTheirOrderOnce) {
     auto* gm = Marrowby::GameManager::Instance();
     EXPECT_TRUE(gm->IsSystemsInitialized());
     const auto systems = gm->Systems();
-    ASSERT_EQ(systems.size(), 3u);
+    ASSERT_EQ(systems.size(), 4u);
     EXPECT_EQ(systems[0].get(), static_cast<Marrowby::IGameSystem*>(Game::GameSystem::Instance()));
     EXPECT_EQ(systems[1].get(), static_cast<Marrowby::IGameSystem*>(BVBSystem::Instance()));
-    EXPECT_EQ(systems[2].get(), static_cast<Marrowby::IGameSystem*>(Game::ExtSystem::Instance()));
+    EXPECT_EQ(systems[2].get(),
+              static_cast<Marrowby::IGameSystem*>(Game::Puzzle::PuzzleSystem::Instance()));
+    EXPECT_EQ(systems[3].get(), static_cast<Marrowby::IGameSystem*>(Game::ExtSystem::Instance()));
     for (const auto& s : systems) EXPECT_TRUE(s->IsInitialized());
 
     SetStartLevel(12);

@@ -513,6 +513,57 @@ Canvas Logo() {
     return c;
 }
 
+Canvas Disc() {
+    Canvas c(256, 256);
+    c.Fill(Circle({128, 128}, 126), kWhite);
+    return c;
+}
+
+/// The wheel's marker, pointing down at the sector it stops on.
+Canvas Pointer() {
+    Canvas c(64, 80);
+    c.Fill(Offset(Polygon({{10, 8}, {54, 8}, {32, 70}}), 3), Hex(0x9B2226));
+    c.Fill(Polygon({{12, 10}, {52, 10}, {32, 66}}), Vertical(Hex(0xF25C54), Hex(0xD62828), 8, 66));
+    return c;
+}
+
+Canvas Check() {
+    Canvas c(64, 64);
+    c.Fill(Circle({32, 32}, 30), Hex(0x1B7F3B));
+    c.Fill(Circle({32, 32}, 27), Vertical(Hex(0x52D681), Hex(0x2DC653), 6, 58));
+    c.Fill(Union(Capsule({18, 33}, {28, 43}, 4.5f), Capsule({28, 43}, {46, 22}, 4.5f)), kWhite);
+    return c;
+}
+
+/// A card of the meta screens (tiers, graphs, skins); `edge` is its frame colour.
+Canvas Card(std::uint32_t edge, std::uint32_t top, std::uint32_t bottom) {
+    Canvas c(256, 320);
+    c.Fill(RoundedBox({128, 160}, {126, 158}, 28), Hex(edge));
+    c.Fill(RoundedBox({128, 160}, {118, 150}, 22), Vertical(Hex(top), Hex(bottom), 10, 310));
+    return c;
+}
+
+Canvas Bubble() {
+    Canvas c(160, 160);
+    c.Fill(Circle({80, 80}, 76), Hex(0x48CAE4, 0.35f));
+    c.Fill(Ring({80, 80}, 72, 4), Hex(0xFFFFFF, 0.85f));
+    c.Fill(Circle({54, 50}, 14), Hex(0xFFFFFF, 0.75f));
+    c.Fill(Circle({40, 72}, 5), Hex(0xFFFFFF, 0.6f));
+    return c;
+}
+
+/// A jigsaw piece (the mystery bubble's icon and the bubble's badge).
+Canvas Piece(std::uint32_t rgb) {
+    Canvas c(96, 96);
+    const Rgba base = Hex(rgb);
+    Sdf piece = RoundedBox({44, 52}, {30, 30}, 6);
+    piece = Union(piece, Circle({44, 16}, 12));
+    piece = Union(piece, Circle({80, 52}, 12));
+    c.Fill(Offset(piece, 3), Darker(base, 0.6f));
+    c.Fill(piece, Vertical(Lighter(base, 0.35f), base, 6, 86));
+    return c;
+}
+
 Canvas Pill(int w, int h, Rgba top, Rgba bottom) {
     Canvas c(w, h);
     const float hw = float(w) / 2, hh = float(h) / 2;
@@ -643,6 +694,21 @@ std::vector<Sprite> Sprites() {
                    [] { return Pill(96, 48, Hex(0xC3CBD5), Hex(0x9AA5B1)); }});
     out.push_back({"Common/Sprites/UI/toggle_knob", Knob});
     out.push_back({"Common/Sprites/Launch/logo", Logo});
+    out.push_back({"Common/Sprites/UI/circle", Disc});
+    out.push_back({"Common/Sprites/UI/pointer", Pointer});
+    out.push_back({"Common/Sprites/UI/check", Check});
+    out.push_back({"Common/Sprites/UI/card", [] { return Card(0xB8C4D0, 0xFFFFFF, 0xE8EEF6); }});
+    out.push_back(
+        {"Common/Sprites/UI/card_selected", [] { return Card(0xFFB703, 0xFFF8E1, 0xFFE8A3); }});
+    out.push_back(
+        {"Common/Sprites/UI/card_dark", [] { return Card(0x0D1B2A, 0x415A77, 0x1B263B); }});
+    out.push_back(
+        {"Common/Sprites/UI/tab_on", [] { return Pill(240, 72, Hex(0xFFE066), Hex(0xFFB703)); }});
+    out.push_back(
+        {"Common/Sprites/UI/tab_off", [] { return Pill(240, 72, Hex(0x415A77), Hex(0x2B3A55)); }});
+    out.push_back({"Puzzle/Sprites/bubble", Bubble});
+    out.push_back({"Puzzle/Sprites/piece", [] { return Piece(0x9D4EDD); }});
+    out.push_back({"Puzzle/Sprites/piece_purple", [] { return Piece(0x7B2CBF); }});
     out.push_back({"Common/Sprites/UI/progress_bg",
                    [] { return Pill(256, 32, Hex(0x2B2D42, 0.8f), Hex(0x1D1E2C, 0.8f)); }});
     out.push_back({"Common/Sprites/UI/progress_fill",

@@ -25,6 +25,8 @@ public:
     int Id() const { return _id; }
     const std::string& Prefab() const { return _prefab; }
     const std::string& Icon() const { return _icon; }
+    /// Coins the shop asks for the skin; 0: free.
+    int Price() const { return _price; }
 
     void ChangeLocalProperties(const LocalEntry&) {}
     static void DescribeFields(OFramework::Cfg::RowSchemaBuilder<BallSkinCfgEntry>& f);
@@ -33,6 +35,7 @@ private:
     int _id = 0;
     std::string _prefab;
     std::string _icon;
+    int _price = 0;
 };
 
 /// The English overlay: the keys only, as the table has no localized columns.

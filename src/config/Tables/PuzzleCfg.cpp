@@ -1,6 +1,17 @@
 #include "config/Tables/PuzzleCfg.h"
 
+#include <string>
+
 namespace Game::Cfg {
+
+void PuzzleCfgEntry::OnEntryLoad() {
+    const size_t sizes = _puzzleCountGroup.size();
+    if (_groupCount.size() == sizes && _groupWeights.size() == sizes) return;
+    throw OFramework::Cfg::CfgLoadError(
+        "PuzzleCfg row " + std::to_string(_id) + ": _puzzleCountGroup, _groupCount and " +
+        "_groupWeights differ in length (" + std::to_string(sizes) + ", " +
+        std::to_string(_groupCount.size()) + ", " + std::to_string(_groupWeights.size()) + ")");
+}
 
 void PuzzleCfgEntry::DescribeFields(OFramework::Cfg::RowSchemaBuilder<PuzzleCfgEntry>& f) {
     f.Field("_id", &PuzzleCfgEntry::_id, OFramework::Cfg::EEKeyPropertyAttribute{})

@@ -38,6 +38,9 @@ public:
 
     /// Takes the localized columns of `local`.
     void ChangeLocalProperties(const LocalEntry& local) { _name = local.Name(); }
+    /// CfgLoadError naming the row when the three group arrays differ in length: a group
+    /// index must have a piece size, a use limit and a weight.
+    void OnEntryLoad() override;
     static void DescribeFields(OFramework::Cfg::RowSchemaBuilder<PuzzleCfgEntry>& f);
 
 private:

@@ -21,6 +21,7 @@
 #include "progression/Ads/ExtSystem.h"
 #include "play/BVB/BlockGameController.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "progression/Puzzle/PuzzleSystem.h"
 
 namespace Game::BVB::Sim {
 
@@ -30,9 +31,9 @@ bool StartGameSystems() {
         Engine::Debug::LogError("The game systems cannot start: no game-system registry");
         return false;
     }
-    // The puzzle system joins before ExtSystem once it exists; ExtSystem stays last.
     manager->AddSystem<Game::GameSystem>();
     manager->AddSystem<Game::BVB::BVBSystem>();
+    manager->AddSystem<Game::Puzzle::PuzzleSystem>();
     manager->AddSystem<Game::ExtSystem>();
     manager->InitializeSystems();
     return true;

@@ -14,8 +14,9 @@ inline constexpr std::string_view GameScenePath = "Common/Scenes/GameScene";
 inline constexpr std::string_view GamePagePath = "BVB/Prefabs/UI/GamePage";
 inline constexpr std::string_view GameContentPath = "BVB/Prefabs/UI/BlockGameContent";
 
-/// Registers GameSystem, BVBSystem and ExtSystem (last) with the game-system registry and runs every Init, then
-/// every Start. False (with an error logged) when the framework has no game-system registry.
+/// Registers GameSystem, BVBSystem, PuzzleSystem and ExtSystem with the game-system registry and
+/// runs every Init, then every Start. False (with an error logged) when the framework has no
+/// game-system registry.
 bool StartGameSystems();
 
 /// Starts loading the game scene, replacing the current one; not awaited. A scene that cannot be
