@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analytics/ILogEventReporter.h"
+#include "analytics/ListenerLogEventReporter.h"
 #include "analytics/LogEventReporter.h"
 #include "cloud/Varnel.h"
 #include "cloud/VarnelSettings.h"
@@ -51,10 +51,10 @@
 #include "play/Sim/SimSession.h"
 #include "progression/Ads/AdStack.h"
 #include "progression/UI/ProgressionUIComponents.h"
-#include "sdk/mediation/SimulatedMediationSdk.h"
-#include "sdk/mediation/SimulatedMediationSettings.h"
 #include "sdk/attribution/AttributionSettings.h"
 #include "sdk/crash/CrashReporter.h"
+#include "sdk/mediation/SimulatedMediationSdk.h"
+#include "sdk/mediation/SimulatedMediationSettings.h"
 #include "sdk/push/PushSdk.h"
 
 namespace {
@@ -300,31 +300,21 @@ void PrintSummary(const Options& o, bool simulated, long long frames, double sec
     std::printf("  data folder: %s\n", Engine::Application::persistentDataPath().c_str());
 }
 
-/// Prints every analytics event as one JSON line as it is logged (sim with a cloud backend).
-class AnalyticsLinePrinter final : public Tessik::App::LogEvents::ILogEventReporter {
-public:
-    std::string Name() const override { return "bvb-sim-lines"; }
-    Engine::Task<void> Initialize(std::vector<std::string>, Tessik::App::LogEvents::StringMap,
-                                  Tessik::App::LogEvents::StringMap) override {
-        return Engine::Task<void>::CompletedTask();
-    }
-    void ChangeEnabledEventNames(std::vector<std::string>) override {}
-    void ChangeEventNameMap(Tessik::App::LogEvents::StringMap) override {}
-    void ChangeEventParameterNameMap(Tessik::App::LogEvents::StringMap) override {}
-    void AddCommonEventParameter(std::string, std::string) override {}
-    Engine::Task<void> LogEvent(std::string name,
-                                Tessik::App::LogEvents::ParameterSet parameters) override {
-        nlohmann::ordered_json line;
-        line["event"] = "analytics";
-        line["name"] = name;
-        nlohmann::json params = nlohmann::json::object();
-        if (parameters) params = *parameters;
-        line["parameters"] = params;
-        std::printf("%s\n", line.dump().c_str());
-        std::fflush(stdout);
-        return Engine::Task<void>::CompletedTask();
-    }
-};
+/// Prints every analytics event as one JSON line as it is logged (sim).
+std::shared_ptr<Tessik::App::LogEvents::ILogEventReporter> AnalyticsLinePrinter() {
+    return std::make_shared<Tessik::App::LogEvents::ListenerLogEventReporter>(
+        "bvb-sim-lines",
+        [](const std::string& name, const Tessik::App::LogEvents::ParameterSet& parameters) {
+            nlohmann::ordered_json line;
+            line["event"] = "analytics";
+            line["name"] = name;
+            nlohmann::json params = nlohmann::json::object();
+            if (parameters) params = *parameters;
+            line["parameters"] = params;
+            std::printf("%s\n", line.dump().c_str());
+            std::fflush(stdout);
+        });
+}
 
 /// The demo page with the prize wheel and the slot reel spinning on it; its button needs an
 /// event system to answer the pointer.
@@ -485,8 +475,7 @@ int main(int argc, char** argv) {
         OFramework::Orrin::Initialize();
         // The driver's lines carry every analytics event, in the same stream.
         if (o.command == "sim") {
-            Tessik::App::LogEvents::LogEventReporter::AddEventReporter(
-                std::make_shared<AnalyticsLinePrinter>());
+            Tessik::App::LogEvents::LogEventReporter::AddEventReporter(AnalyticsLinePrinter());
             Game::LaunchPage::SetLaunchObserver([](const nlohmann::ordered_json& step) {
                 nlohmann::ordered_json line{{"event", "launch"}};
                 line.update(step);
@@ -553,10 +542,9 @@ int main(int argc, char** argv) {
                 const long long frameCap = frames + 10 * o.fps;
                 long long pageOpenedAt = o.page.empty() ? 0 : -1;
                 const auto playShowing = [&] { return o.demo || Game::BVB::Sim::IsPlayShowing(); };
-                for (; ran < frames ||
-                       (waitForPlay && ran < frameCap &&
-                        (!Game::BVB::Sim::IsPlayShowing() || pageOpenedAt < 0 ||
-                         ran < pageOpenedAt + o.fps / 2));
+                for (; ran < frames || (waitForPlay && ran < frameCap &&
+                                        (!Game::BVB::Sim::IsPlayShowing() || pageOpenedAt < 0 ||
+                                         ran < pageOpenedAt + o.fps / 2));
                      ++ran) {
                     if (pageOpenedAt < 0 && playShowing()) {
                         std::vector<std::any> args;

@@ -16,7 +16,7 @@
 #include "ads/DefaultAdPlayingStrategy.h"
 #include "ads/MaxAdPlayers.h"
 #include "ads/VarnelAdPlaying.h"
-#include "analytics/ILogEventReporter.h"
+#include "analytics/ListenerLogEventReporter.h"
 #include "analytics/LogEventReporter.h"
 #include "cloud/Varnel.h"
 #include "cloud/VarnelSettings.h"
@@ -41,37 +41,35 @@ struct LoggedEvent {
     std::vector<std::pair<std::string, std::string>> parameters;
 };
 
-/// Takes every analytics event as it is logged.
-class EventRecorder final : public Tessik::App::LogEvents::ILogEventReporter {
+/// Takes every analytics event as it is logged, through the reporter it hands out.
+class EventRecorder {
 public:
-    std::string Name() const override { return "ads-test-recorder"; }
-    Engine::Task<void> Initialize(std::vector<std::string>, Tessik::App::LogEvents::StringMap,
-                                  Tessik::App::LogEvents::StringMap) override {
-        return Engine::Task<void>::CompletedTask();
-    }
-    void ChangeEnabledEventNames(std::vector<std::string>) override {}
-    void ChangeEventNameMap(Tessik::App::LogEvents::StringMap) override {}
-    void ChangeEventParameterNameMap(Tessik::App::LogEvents::StringMap) override {}
-    void AddCommonEventParameter(std::string, std::string) override {}
-    Engine::Task<void> LogEvent(std::string name,
-                                Tessik::App::LogEvents::ParameterSet parameters) override {
-        LoggedEvent e{std::move(name), {}};
-        if (parameters)
-            for (const auto& [k, v] : *parameters) e.parameters.emplace_back(k, v);
-        events.push_back(std::move(e));
-        return Engine::Task<void>::CompletedTask();
+    std::shared_ptr<Tessik::App::LogEvents::ILogEventReporter> Reporter() {
+        return std::make_shared<Tessik::App::LogEvents::ListenerLogEventReporter>(
+            "ads-test-recorder",
+            [events = events_](const std::string& name,
+                               const Tessik::App::LogEvents::ParameterSet& parameters) {
+                LoggedEvent e{name, {}};
+                if (parameters)
+                    for (const auto& [k, v] : *parameters) e.parameters.emplace_back(k, v);
+                events->push_back(std::move(e));
+            });
     }
     const LoggedEvent* Find(const std::string& name) const {
-        for (const auto& e : events)
+        for (const auto& e : *events_)
             if (e.name == name) return &e;
         return nullptr;
     }
     int Count(const std::string& name) const {
         int n = 0;
-        for (const auto& e : events) n += e.name == name;
+        for (const auto& e : *events_) n += e.name == name;
         return n;
     }
-    std::vector<LoggedEvent> events;
+    const std::vector<LoggedEvent>& Events() const { return *events_; }
+
+private:
+    std::shared_ptr<std::vector<LoggedEvent>> events_ =
+        std::make_shared<std::vector<LoggedEvent>>();
 };
 
 /// The launch configuration: one rewarded unit (priority 1, cap 100), one interstitial unit
@@ -156,7 +154,7 @@ protected:
         traceRecorder = std::make_unique<TraceRecorder>();
         client = Tessik::App::Cloud::Varnel::Application();
         recorder = std::make_shared<EventRecorder>();
-        Tessik::App::LogEvents::LogEventReporter::AddEventReporter(recorder);
+        Tessik::App::LogEvents::LogEventReporter::AddEventReporter(recorder->Reporter());
     }
     void TearDown() override {
         traceRecorder.reset();

@@ -53,7 +53,7 @@ protected:
         Start();
         client = Tessik::App::Cloud::Varnel::Application();
         recorder = std::make_shared<AdsTests::EventRecorder>();
-        Tessik::App::LogEvents::LogEventReporter::AddEventReporter(recorder);
+        Tessik::App::LogEvents::LogEventReporter::AddEventReporter(recorder->Reporter());
         auto* gm = Marrowby::GameManager::Instance();
         gm->AddSystem<Game::GameSystem>();
         gm->AddSystem<ExtSystem>();
@@ -156,7 +156,7 @@ TEST_F(NoChanceTest, AZeroRateNeverAsks) {
 TEST_F(AdPlacementTest, CashCrossingAMillionLogsOneMoneyEvent) {
     auto moneyEvents = [&] {
         int n = 0;
-        for (const auto& e : recorder->events) n += e.name.rfind("money_", 0) == 0;
+        for (const auto& e : recorder->Events()) n += e.name.rfind("money_", 0) == 0;
         return n;
     };
     Game().AddItem(3001, 999'999);
