@@ -25,6 +25,7 @@ namespace Engine {
 class GameObject;
 class Transform;
 class SceneManager;
+class IContactHandler2D;
 
 class Component : public Object {
 public:
@@ -59,6 +60,9 @@ public:
 
     std::string ToString() const override;
 
+    /// This component as a physics contact handler, or null; the type is asked once.
+    IContactHandler2D* contactHandler() const;
+
 protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -83,6 +87,8 @@ private:
     bool live_ = false;
     bool destroyQueued_ = false;
     int liveIndex_ = -1;
+    mutable bool contactHandlerKnown_ = false;
+    mutable IContactHandler2D* contactHandler_ = nullptr;
     CancellationTokenSource destroyCts_;
 };
 

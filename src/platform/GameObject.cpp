@@ -78,7 +78,10 @@ GameObject::GameObject(Key, std::string name) : transform_(std::make_unique<Tran
 }
 
 GameObject::~GameObject() {
-    for (auto& child : transform_->children_) child->transform_->parent_ = nullptr;
+    for (auto& child : transform_->children_) {
+        child->transform_->parent_ = nullptr;
+        child->transform_->Moved();
+    }
 }
 
 std::shared_ptr<GameObject> GameObject::Create(std::string name, Transform* parent) {
@@ -89,6 +92,7 @@ std::shared_ptr<GameObject> GameObject::Create(std::string name, Transform* pare
         // A child of a dead object would be owned by nothing that the scenes can reach.
         if (p.IsDestroyed()) throw NullReferenceException("the parent object has been destroyed");
         go->transform_->parent_ = &p;
+        go->transform_->Moved();
         parent->children_.push_back(go);
         go->scene_ = p.scene_;
         go->activeInHierarchy_ = p.activeInHierarchy_;
@@ -325,6 +329,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         std::erase(owner_->scene()->roots_, keep);
     }
     parent_ = target;
+    Moved();
     if (target) {
         target->transform_->children_.push_back(keep);
         owner_->SetScene(target->scene());
@@ -339,7 +344,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetRotation(worldRot);
         Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
         auto div = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
-        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+        SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
     }
     owner_->UpdateActiveInHierarchy();
 }
@@ -364,9 +369,19 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(current);
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->transform().localToWorldMatrix() * local : local;
+void Transform::Moved() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (auto& child : children_) child->transform_->Moved();
+}
+
+const Matrix4x4& Transform::localToWorldMatrix() const {
+    if (worldStale_) {
+        Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+        world_ = parent_ ? parent_->transform().localToWorldMatrix() * local : local;
+        worldStale_ = false;
+    }
+    return world_;
 }
 
 Vector3 Transform::position() const {
@@ -374,7 +389,7 @@ Vector3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vector3 p) {
-    localPosition_ = parent_ ? parent_->transform().InverseTransformPoint(p) : p;
+    SetLocalPosition(parent_ ? parent_->transform().InverseTransformPoint(p) : p);
 }
 
 Quaternion Transform::rotation() const {
@@ -382,7 +397,7 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::SetRotation(Quaternion q) {
-    localRotation_ = parent_ ? parent_->transform().rotation().Inverse() * q : q;
+    SetLocalRotation(parent_ ? parent_->transform().rotation().Inverse() * q : q);
 }
 
 Vector3 Transform::lossyScale() const {
@@ -553,8 +568,8 @@ void SceneManager::RunComponents(PlayerLoopTiming timing) {
         if (!c) continue;
         // Start runs before the first Update; a component enabled mid-frame waits for it.
         if (!c->started_) continue;
-        // The callback may unload the scene that owns it (LoadScene from Update).
-        auto keep = c->shared_from_this();
+        // The callback may unload the scene that owns it (LoadScene from Update): a component
+        // destroyed during the pass is retired, not freed, until the pass ends.
         try {
             switch (timing) {
                 case PlayerLoopTiming::FixedUpdate:
@@ -574,11 +589,18 @@ void SceneManager::RunComponents(PlayerLoopTiming timing) {
         }
     }
     --iterating_;
-    if (iterating_ == 0) Compact();
+    if (iterating_ == 0) {
+        Compact();
+        if (!retired_.empty()) {
+            auto retired = std::move(retired_);
+            retired_.clear();
+        }
+    }
 }
 
 void SceneManager::DestroyNow(const std::shared_ptr<Component>& c) {
     if (c->IsDestroyed()) return;
+    if (iterating_ > 0) retired_.push_back(c);
     c->destroyQueued_ = true;
     if (c->live_) c->RefreshLive(false);
     if (c->awoken_) Guard([&] { c->OnDestroy(); });

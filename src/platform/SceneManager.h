@@ -102,6 +102,8 @@ private:
     std::vector<Component*> live_;
     bool liveDirty_ = false;
     int iterating_ = 0;
+    // Components destroyed while RunComponents walks `live_` by raw pointer; freed after it.
+    std::vector<std::shared_ptr<Component>> retired_;
     std::vector<std::weak_ptr<Component>> startQueue_;
     std::vector<std::shared_ptr<Object>> destroyQueue_;
 };

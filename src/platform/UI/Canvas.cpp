@@ -172,11 +172,15 @@ void Canvas::FitToScreen() {
 
 namespace {
 
-std::vector<Canvas*> Sorted(std::vector<Canvas*> list) {
+void SortInDrawOrder(std::vector<Canvas*>& list) {
     std::stable_sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
         if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
         return a->GetInstanceID() < b->GetInstanceID();
     });
+}
+
+std::vector<Canvas*> Sorted(std::vector<Canvas*> list) {
+    SortInDrawOrder(list);
     return list;
 }
 
@@ -195,7 +199,18 @@ std::vector<Canvas*> Canvas::AllSortingCanvasesInDrawOrder() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    for (auto* c : AllRootCanvasesInDrawOrder()) c->FitToScreen();
+    // Every frame: the list keeps its memory between frames (a nested call gets its own).
+    static std::vector<Canvas*> frameList;
+    static bool inUse = false;
+    std::vector<Canvas*> nested;
+    std::vector<Canvas*>& roots = inUse ? nested : frameList;
+    const bool outer = !inUse;
+    inUse = true;
+    detail::Canvases().LiveInto(roots);
+    std::erase_if(roots, [](const Canvas* c) { return !c->isRootCanvas(); });
+    SortInDrawOrder(roots);
+    for (auto* c : roots) c->FitToScreen();
+    if (outer) inUse = false;
     detail::CheckLayoutGroups();
     LayoutRebuilder::RebuildPending();
 }
