@@ -20,6 +20,8 @@
 #include "framework/Data/DataFields.h"
 #include "framework/Data/DataSettings.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Runtime.h"
 #include "play/BVB/BVBSystem.h"
 #include "play/Level/GameLevel.h"
 #include "support/AllocationCounter.h"
@@ -122,16 +124,21 @@ Game::BVB::GameLevel FullestLevel() {
 template <class Change>
 void MeasureLevelSave(benchmark::State& state, Change change, const char* goal, double limitUs) {
     BenchFolder folder;
-    Game::BVB::GameLevelData data;
-    data.currentLevel = FullestLevel();
-    data.Save();
+    // The kill's save, as the game makes it: through the play system, with the engine running
+    // (one Runtime at a time: the play benchmarks' one when it exists).
+    std::unique_ptr<Engine::Runtime> runtime;
+    if (!Engine::Runtime::TryCurrent())
+        runtime = std::make_unique<Engine::Runtime>(std::make_shared<Engine::ManualClock>());
+    Game::BVB::BVBSystem system;
+    Game::BVB::GameLevel level = FullestLevel();
+    system.SaveGameLevel(level);
     DataBase::WaitForPendingWrites(std::chrono::seconds(10));
     double mainSeconds = 0;
     const long long before = BenchSupport::AllocationCount();
     for (auto _ : state) {
-        change(*data.currentLevel);
+        change(level);
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(data.Save());
+        system.SaveGameLevel(level);
         mainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     const double n = static_cast<double>(state.iterations());

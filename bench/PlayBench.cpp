@@ -411,6 +411,7 @@ void BM_PlayFrameAllocations(benchmark::State& state) {
         play.TopUp();  // taking balls from the pool is not the flight path
         const long long before = BenchSupport::AllocationCount();
         state.ResumeTiming();
+
         play.Frame();
         state.PauseTiming();
         const long long made = BenchSupport::AllocationCount() - before;

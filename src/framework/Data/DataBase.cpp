@@ -57,11 +57,13 @@ using SteadyClock = std::chrono::steady_clock;
 /// A file written by the background writer is flushed to disk at most this often.
 constexpr auto kSyncSpacing = std::chrono::seconds(1);
 
+}  // namespace
+
 /// One save file. Writes and loads of the file hold `mutex`; each write request carries a
 /// sequence number taken when its text was built, and a write older than the last one that
 /// landed is dropped, so the newest content always wins.
-struct FileState {
-    explicit FileState(fs::path p) : path(std::move(p)) {}
+struct detail::SaveFileState {
+    explicit SaveFileState(fs::path p) : path(std::move(p)) {}
     const fs::path path;
     std::mutex mutex;
     std::atomic<std::uint64_t> nextSequence{1};
@@ -74,6 +76,10 @@ struct FileState {
     bool unsynced = false;
     SteadyClock::time_point lastSync{};
 };
+
+namespace {
+
+using FileState = detail::SaveFileState;
 
 std::shared_ptr<FileState> StateFor(const fs::path& file) {
     static std::mutex mapMutex;
@@ -438,14 +444,24 @@ std::string DataBase::CreateSaveString(const DataSettings& settings) {
     }
 }
 
+detail::SaveFileState& DataBase::FileStateFor(const std::shared_ptr<const DataSettings>& settings) {
+    const unsigned version = Engine::Application::persistentDataPathVersion();
+    if (!_file || _fileSettings != settings || _filePathVersion != version) {
+        _file = StateFor(FilePath(*settings));
+        _fileSettings = settings;
+        _filePathVersion = version;
+    }
+    return *_file;
+}
+
 bool DataBase::Save() {
     if (!IsChanged()) return true;
     auto settings = UsableSettings("Save");
     if (!settings) return false;
     try {
         std::string text = CreateSaveString(*settings);
-        auto state = StateFor(FilePath(*settings));
-        WriteSave(*state, text, state->nextSequence++, WriteFlush::Now);
+        FileState& state = FileStateFor(settings);
+        WriteSave(state, text, state.nextSequence++, WriteFlush::Now);
         _changed = false;
         return true;
     } catch (...) {
@@ -463,7 +479,8 @@ bool DataBase::SaveInBackground() {
     try {
         WriteJob job;
         job.text = CreateSaveString(*settings);
-        job.state = StateFor(FilePath(*settings));
+        FileStateFor(settings);
+        job.state = _file;
         job.sequence = job.state->nextSequence++;
         job.recordName = ShortName();
         SaveWriter::Instance().Enqueue(std::move(job));
@@ -488,7 +505,8 @@ Engine::Task<void> DataBase::SaveAsync() {
     try {
         WriteJob job;
         job.text = CreateSaveString(*settings);
-        job.state = StateFor(FilePath(*settings));
+        FileStateFor(settings);
+        job.state = _file;
         job.sequence = job.state->nextSequence++;
         _changed = false;
         if (!Engine::Runtime::TryCurrent()) {

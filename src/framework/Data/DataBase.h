@@ -47,6 +47,10 @@
 
 namespace OFramework {
 
+namespace detail {
+struct SaveFileState;
+}
+
 /// A record could not be saved: unusable save settings or a failed write.
 class DataException : public std::runtime_error {
 public:
@@ -163,6 +167,8 @@ private:
     friend class DataFields;
 
     std::filesystem::path FilePath(const DataSettings& settings) const;
+    /// The write state of this record's file under `settings`, kept between saves.
+    detail::SaveFileState& FileStateFor(const std::shared_ptr<const DataSettings>& settings);
     std::string CreateSaveString(const DataSettings& settings);
     std::shared_ptr<const DataSettings> UsableSettings(std::string_view operation) const;
     void LoadFrom(const std::filesystem::path& file, const DataSettings& settings, bool& knownText,
@@ -173,6 +179,9 @@ private:
     bool _tracksChanges = false;
     bool _changed = true;
     size_t _lastTextSize = 0;
+    std::shared_ptr<detail::SaveFileState> _file;
+    std::shared_ptr<const DataSettings> _fileSettings;
+    unsigned _filePathVersion = 0;
 };
 
 /// Creates a T, loads it from its file and returns it (the framework's LoadData<T>).

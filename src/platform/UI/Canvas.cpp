@@ -173,7 +173,9 @@ void Canvas::FitToScreen() {
 namespace {
 
 void SortInDrawOrder(std::vector<Canvas*>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
+    // Instance ids are unique, so the order is total: a plain sort (no temporary buffer, unlike
+    // a stable one) gives the same list.
+    std::sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
         if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
         return a->GetInstanceID() < b->GetInstanceID();
     });
