@@ -370,16 +370,16 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 void Transform::Moved() {
-    if (worldStale_) return;
-    worldStale_ = true;
+    if (stale_ == kAllStale) return;
+    stale_ = kAllStale;
     for (auto& child : children_) child->transform_->Moved();
 }
 
 const Matrix4x4& Transform::localToWorldMatrix() const {
-    if (worldStale_) {
+    if (stale_ & kMatrixStale) {
         Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
         world_ = parent_ ? parent_->transform().localToWorldMatrix() * local : local;
-        worldStale_ = false;
+        stale_ &= ~kMatrixStale;
     }
     return world_;
 }
@@ -393,7 +393,12 @@ void Transform::SetPosition(Vector3 p) {
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? parent_->transform().rotation() * localRotation_ : localRotation_;
+    if (stale_ & kRotationStale) {
+        worldRotation_ =
+            parent_ ? parent_->transform().rotation() * localRotation_ : localRotation_;
+        stale_ &= ~kRotationStale;
+    }
+    return worldRotation_;
 }
 
 void Transform::SetRotation(Quaternion q) {
@@ -401,10 +406,17 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 Vector3 Transform::lossyScale() const {
-    Vector3 s = localScale_;
-    for (GameObject* p = parent_; p; p = p->transform().parent_)
-        s = Vector3::Scale(s, p->transform().localScale_);
-    return s;
+    if (stale_ & kScaleStale) {
+        // The parent's cache is filled first, so that no cache stays fresh below a stale one;
+        // this one is multiplied out along the chain, in the order it always was.
+        if (parent_) parent_->transform().lossyScale();
+        Vector3 s = localScale_;
+        for (GameObject* p = parent_; p; p = p->transform().parent_)
+            s = Vector3::Scale(s, p->transform().localScale_);
+        worldScale_ = s;
+        stale_ &= ~kScaleStale;
+    }
+    return worldScale_;
 }
 
 // ---------------------------------------------------------------- SceneManager

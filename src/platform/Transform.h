@@ -87,9 +87,9 @@ public:
 private:
     friend class GameObject;
     friend class SceneManager;
-    /// Marks the cached world matrix of this transform and of everything below it stale. A
-    /// stale transform's descendants are all stale (a matrix is only computed after its
-    /// parent's), so the walk stops there.
+    /// Marks the cached world pose of this transform and of everything below it stale. A stale
+    /// transform's descendants are all stale (a pose is only computed after its parent's), so
+    /// the walk stops there.
     void Moved();
 
     GameObject* owner_;
@@ -98,8 +98,12 @@ private:
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
+    // World pose caches; each bit of `stale_` marks one of them out of date.
+    enum : unsigned char { kMatrixStale = 1, kRotationStale = 2, kScaleStale = 4, kAllStale = 7 };
     mutable Matrix4x4 world_{};
-    mutable bool worldStale_ = true;
+    mutable Quaternion worldRotation_{};
+    mutable Vector3 worldScale_{1, 1, 1};
+    mutable unsigned char stale_ = kAllStale;
 };
 
 }  // namespace Engine

@@ -396,6 +396,18 @@ TEST_F(SceneGraphTest, CachedWorldPosesFollowEveryChangeAbove) {
         EXPECT_TRUE(near(l.localToWorldMatrix().MultiplyPoint({0, 0, 0}), step.leafWorld))
             << step.what;
     }
+    // A scale change above reaches a pose cached below before the parent's own was asked.
+    auto a = GameObject::Create("a");
+    auto b = GameObject::Create("b", &a->transform());
+    auto c = GameObject::Create("c", &b->transform());
+    EXPECT_TRUE(near(c->transform().lossyScale(), {1, 1, 1}));
+    a->transform().SetLocalScale({3, 3, 3});
+    EXPECT_TRUE(near(c->transform().lossyScale(), {3, 3, 3}));
+    b->transform().SetLocalEulerAngles({0, 0, 90});
+    EXPECT_NEAR(c->transform().eulerAngles().z, 90, 1e-3);
+    a->transform().SetLocalEulerAngles({0, 0, 90});
+    EXPECT_NEAR(c->transform().eulerAngles().z, 180, 1e-3);
+
     // A new child starts from its parent's current pose.
     auto child = GameObject::Create("child", &other->transform());
     child->transform().SetLocalPosition({1, 1, 1});
