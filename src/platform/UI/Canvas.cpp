@@ -60,11 +60,32 @@ ScreenMapping ScreenMapping::For(const Camera* cam, float scale) {
 
 // ---------------------------------------------------------------- Canvas
 
+namespace {
+
+/// Every canvas alive. Graphics and canvases look for their canvas every frame: comparing the
+/// components up the hierarchy with these few is far cheaper than casting each of them.
+std::vector<Canvas*>& AllCanvases() {
+    static auto* canvases = new std::vector<Canvas*>();
+    return *canvases;
+}
+
+}  // namespace
+
+Canvas::Canvas() {
+    AllCanvases().push_back(this);
+}
+
+Canvas::~Canvas() {
+    std::erase(AllCanvases(), this);
+}
+
 Canvas* FindCanvasOf(const GameObject& object) {
+    const auto& all = AllCanvases();
+    if (all.empty()) return nullptr;
     for (const Transform* t = &object.transform(); t; t = t->parent()) {
         for (const auto& c : t->gameObject().components()) {
-            auto* canvas = dynamic_cast<Canvas*>(c.get());
-            if (canvas && !canvas->IsDestroyed() && canvas->enabled()) return canvas;
+            const auto it = std::find(all.begin(), all.end(), c.get());
+            if (it != all.end() && !(*it)->IsDestroyed() && (*it)->enabled()) return *it;
         }
     }
     return nullptr;
