@@ -67,9 +67,11 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The defaults mark the component's type as idle in that phase, and the frame loop stops
+    // calling it there (an override that called them would be dropped as well).
+    virtual void FixedUpdate() { skipPhases_ |= 1; }
+    virtual void Update() { skipPhases_ |= 2; }
+    virtual void LateUpdate() { skipPhases_ |= 4; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -86,7 +88,8 @@ private:
     bool started_ = false;
     bool live_ = false;
     bool destroyQueued_ = false;
-    int liveIndex_ = -1;
+    int phaseIndex_[3] = {-1, -1, -1};
+    unsigned char skipPhases_ = 0;
     mutable bool contactHandlerKnown_ = false;
     mutable IContactHandler2D* contactHandler_ = nullptr;
     CancellationTokenSource destroyCts_;

@@ -523,39 +523,63 @@ void SceneManager::UnloadScene(Scene& scene) {
     sceneUnloaded.Invoke(*owned);
 }
 
+int SceneManager::PhaseOf(PlayerLoopTiming timing) {
+    switch (timing) {
+        case PlayerLoopTiming::FixedUpdate:
+            return 0;
+        case PlayerLoopTiming::Update:
+            return 1;
+        case PlayerLoopTiming::LateUpdate:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
 void SceneManager::AddLive(Component* c) {
-    c->liveIndex_ = static_cast<int>(live_.size());
-    live_.push_back(c);
+    ++liveCount_;
+    for (int p = 0; p < kPhases; ++p) {
+        if (c->skipPhases_ & (1u << p)) continue;  // its type does nothing in this phase
+        c->phaseIndex_[p] = static_cast<int>(phases_[p].items.size());
+        phases_[p].items.push_back(c);
+    }
+}
+
+void SceneManager::DropFromPhase(Component* c, int p) {
+    auto& list = phases_[p];
+    const int i = c->phaseIndex_[p];
+    if (i >= 0 && i < static_cast<int>(list.items.size()) &&
+        list.items[static_cast<size_t>(i)] == c) {
+        list.items[static_cast<size_t>(i)] = nullptr;
+        list.dirty = true;
+    }
+    c->phaseIndex_[p] = -1;
 }
 
 void SceneManager::RemoveLive(Component* c) {
-    if (c->liveIndex_ >= 0 && c->liveIndex_ < static_cast<int>(live_.size()) &&
-        live_[static_cast<size_t>(c->liveIndex_)] == c) {
-        live_[static_cast<size_t>(c->liveIndex_)] = nullptr;
-        liveDirty_ = true;
-    }
-    c->liveIndex_ = -1;
+    --liveCount_;
     // Compacted lazily, before the next pass: pools toggle many objects per frame.
+    for (int p = 0; p < kPhases; ++p) DropFromPhase(c, p);
 }
 
 void SceneManager::Compact() {
-    if (!liveDirty_) return;
-    size_t w = 0;
-    for (size_t r = 0; r < live_.size(); ++r) {
-        if (Component* c = live_[r]) {
-            c->liveIndex_ = static_cast<int>(w);
-            live_[w++] = c;
+    for (int p = 0; p < kPhases; ++p) {
+        auto& list = phases_[p];
+        if (!list.dirty) continue;
+        size_t w = 0;
+        for (size_t r = 0; r < list.items.size(); ++r) {
+            if (Component* c = list.items[r]) {
+                c->phaseIndex_[p] = static_cast<int>(w);
+                list.items[w++] = c;
+            }
         }
+        list.items.resize(w);
+        list.dirty = false;
     }
-    live_.resize(w);
-    liveDirty_ = false;
 }
 
 int SceneManager::liveComponentCount() const {
-    int n = 0;
-    for (auto* c : live_)
-        if (c) ++n;
-    return n;
+    return liveCount_;
 }
 
 void SceneManager::RunStarts() {
@@ -572,11 +596,15 @@ void SceneManager::RunStarts() {
 }
 
 void SceneManager::RunComponents(PlayerLoopTiming timing) {
+    const int p = PhaseOf(timing);
+    if (p < 0) return;
     if (iterating_ == 0) Compact();
     ++iterating_;
-    const size_t n = live_.size();
+    auto& items = phases_[p].items;
+    const unsigned bit = 1u << p;
+    const size_t n = items.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
+        Component* c = items[i];
         if (!c) continue;
         // Start runs before the first Update; a component enabled mid-frame waits for it.
         if (!c->started_) continue;
@@ -590,15 +618,15 @@ void SceneManager::RunComponents(PlayerLoopTiming timing) {
                 case PlayerLoopTiming::Update:
                     c->Update();
                     break;
-                case PlayerLoopTiming::LateUpdate:
-                    c->LateUpdate();
-                    break;
                 default:
+                    c->LateUpdate();
                     break;
             }
         } catch (...) {
             Debug::LogException(std::current_exception());
         }
+        // The type keeps Component's empty default for this phase: never visit it again.
+        if ((c->skipPhases_ & bit) && items[i] == c) DropFromPhase(c, p);
     }
     --iterating_;
     if (iterating_ == 0) {
