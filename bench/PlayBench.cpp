@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@
 #include "platform/Physics/Rigidbody2D.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Random.h"
+#include "platform/Render/OffscreenRenderer.h"
+#include "platform/Render/PresentedFrame.h"
 #include "platform/Runtime.h"
 #include "platform/Template.h"
 #include "platform/Transform.h"
@@ -63,6 +66,7 @@
 #include "play/Sim/GameStart.h"
 #include "play/Sim/SimLines.h"
 #include "play/Sim/SimSession.h"
+#include "play/UI/SettingsWindow.h"
 #include "progression/UI/ProgressionUIComponents.h"
 #include "support/AllocationCounter.h"
 #include "support/Goals.h"
@@ -513,5 +517,87 @@ void BM_PlayFrameReachable(benchmark::State& state) {
                              "<= 10", allocMean <= 10);
 }
 BENCHMARK(BM_PlayFrameReachable)->Unit(benchmark::kMicrosecond)->Iterations(6000);
+
+/// One idle screen drawn by software, frame after frame: the frame, its draw list and the
+/// offscreen drawing. "redrawn" is the share of frames a window would still draw (the list
+/// differs from the one presented last), "changed_textures" the textures whose pixels changed
+/// per frame (texts rasterized again).
+struct ScreenCost {
+    double frameUs = 0;
+    double redrawn = 0;
+    double commands = 0;
+    double changedTextures = 0;
+};
+
+ScreenCost MeasureScreen(Engine::Runtime& runtime, int frames) {
+    Engine::Render::OffscreenRenderer target(Engine::Screen::width(), Engine::Screen::height());
+    Engine::Render::PresentedFrame presented;
+    Engine::UI::DrawList list;
+    std::map<const Engine::Texture2D*, std::uint64_t> versions;
+    ScreenCost cost;
+    long long redrawn = 0, commands = 0, changed = 0;
+    double seconds = 0;
+    for (int i = 0; i < frames; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        runtime.Step(1.0 / 60);
+        list.Clear();
+        Engine::UI::BuildDrawList(list);
+        const bool same = presented.Same(list);
+        if (!same) {
+            presented.Remember(list);
+            target.Render(list);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        redrawn += same ? 0 : 1;
+        commands += static_cast<long long>(list.commands.size());
+        for (const auto& cmd : list.commands) {
+            if (!cmd.texture) continue;
+            auto [it, added] = versions.try_emplace(cmd.texture.get(), cmd.texture->version());
+            if (!added && it->second != cmd.texture->version()) ++changed;
+            it->second = cmd.texture->version();
+        }
+    }
+    cost.frameUs = seconds / frames * 1e6;
+    cost.redrawn = static_cast<double>(redrawn) / frames;
+    cost.commands = static_cast<double>(commands) / frames;
+    cost.changedTextures = static_cast<double>(changed) / frames;
+    return cost;
+}
+
+/// The play screen at rest (no ball in flight) and the same with the settings popup open, drawn
+/// as the window draws them, without its idle skip and with it.
+void BM_IdleScreens(benchmark::State& state) {
+    PlayWorld& play = SharedWorld();
+    if (!play.ok()) {
+        state.SkipWithError("the game content did not start");
+        return;
+    }
+    Engine::Runtime& runtime = play.runtime();
+    play.controller().RemoveAllBalls();
+    for (int i = 0; i < 600 && play.controller().BallsInPlay() > 0; ++i) runtime.Step(1.0 / 60);
+    for (int i = 0; i < 120; ++i) runtime.Step(1.0 / 60);
+    ScreenCost playScreen, popup;
+    for (auto _ : state) {
+        playScreen = MeasureScreen(runtime, 120);
+        OFramework::Orrin::OpenPageAsyncForget(std::string(Game::BVB::SettingsWindow::PagePath));
+        for (int i = 0; i < 120; ++i) runtime.Step(1.0 / 60);  // opened and its animation done
+        popup = MeasureScreen(runtime, 120);
+    }
+    state.counters["play_us"] = playScreen.frameUs;
+    state.counters["play_redrawn"] = playScreen.redrawn;
+    state.counters["play_commands"] = playScreen.commands;
+    state.counters["play_changed_textures"] = playScreen.changedTextures;
+    state.counters["popup_us"] = popup.frameUs;
+    state.counters["popup_redrawn"] = popup.redrawn;
+    state.counters["popup_commands"] = popup.commands;
+    state.counters["popup_changed_textures"] = popup.changedTextures;
+    const double ratio = playScreen.frameUs > 0 ? popup.frameUs / playScreen.frameUs : 0;
+    state.counters["popup/play"] = ratio;
+    BenchSupport::ReportGoal("idle: settings popup frame / play screen frame", ratio, "x", "<= 1",
+                             ratio <= 1.0);
+    BenchSupport::ReportGoal("idle: share of play-screen frames still drawn", playScreen.redrawn,
+                             "", "report", true);
+}
+BENCHMARK(BM_IdleScreens)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
