@@ -454,21 +454,33 @@ detail::SaveFileState& DataBase::FileStateFor(const std::shared_ptr<const DataSe
     return *_file;
 }
 
+namespace {
+
+/// Runs one save; a failure is logged naming the record and reported as false.
+template <class F>
+bool LoggedSave(std::string_view record, F&& save) {
+    try {
+        save();
+        return true;
+    } catch (...) {
+        PDebug::LogError("Save {0} failed: {1}", record,
+                         Engine::ExceptionText(std::current_exception()));
+        return false;
+    }
+}
+
+}  // namespace
+
 bool DataBase::Save() {
     if (!IsChanged()) return true;
     auto settings = UsableSettings("Save");
     if (!settings) return false;
-    try {
+    return LoggedSave(ShortName(), [&] {
         std::string text = CreateSaveString(*settings);
         FileState& state = FileStateFor(settings);
         WriteSave(state, text, state.nextSequence++, WriteFlush::Now);
         _changed = false;
-        return true;
-    } catch (...) {
-        PDebug::LogError("Save {0} failed: {1}", ShortName(),
-                         Engine::ExceptionText(std::current_exception()));
-        return false;
-    }
+    });
 }
 
 bool DataBase::SaveInBackground() {
@@ -476,7 +488,7 @@ bool DataBase::SaveInBackground() {
     if (!Engine::Runtime::TryCurrent()) return Save();
     auto settings = UsableSettings("Save");
     if (!settings) return false;
-    try {
+    return LoggedSave(ShortName(), [&] {
         WriteJob job;
         job.text = CreateSaveString(*settings);
         FileStateFor(settings);
@@ -485,12 +497,7 @@ bool DataBase::SaveInBackground() {
         job.recordName = ShortName();
         SaveWriter::Instance().Enqueue(std::move(job));
         _changed = false;
-        return true;
-    } catch (...) {
-        PDebug::LogError("Save {0} failed: {1}", ShortName(),
-                         Engine::ExceptionText(std::current_exception()));
-        return false;
-    }
+    });
 }
 
 Engine::Task<void> DataBase::SaveAsync() {
