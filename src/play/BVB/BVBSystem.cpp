@@ -143,14 +143,15 @@ void BVBSystem::OnSystemUnInit() {
     if (OFramework::Event::EventManager::Instance()) OFramework::Orrin::UnregisterAllEvents(this);
 }
 
+// Both change at a level's end, on the frame: saved off it, flushed with the level's end.
 void BVBSystem::SetSpecialLevel(int value) {
     _data->specialLevel = value;
-    _data->Save();
+    _data->SaveInBackground();
 }
 
 void BVBSystem::SetStars(int value) {
     _data->stars = value;
-    _data->Save();
+    _data->SaveInBackground();
 }
 
 const GameLevel* BVBSystem::CurrentLevel() const {
