@@ -137,6 +137,21 @@ public:
     bool ok() const {
         return controller_ && controller_->HasCurrentLevel() && controller_->IsLoadInitialized();
     }
+    ~PlayWorld() {
+        controller_ = nullptr;
+        content_.reset();
+        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(10));
+        runtime_.reset();
+        OFramework::Orrin::Reset();
+        OFramework::DataBase::SetSettings(nullptr);
+        Engine::Application::SetPersistentDataPath({});
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+        Engine::Debug::SetStderrEnabled(true);
+    }
+    PlayWorld(const PlayWorld&) = delete;
+    PlayWorld& operator=(const PlayWorld&) = delete;
+
     BlockGameController& controller() { return *controller_; }
     Engine::Runtime& runtime() { return *runtime_; }
 
@@ -225,10 +240,22 @@ private:
     int next_ = 0;
 };
 
-/// One game for every run of the benchmarks: the framework starts once per process.
+/// One game for every run of the play benchmarks: the framework starts once per process. The
+/// last of them (BM_IdleScreens) ends it, so that the benchmarks after it can run a Runtime of
+/// their own.
+PlayWorld*& SharedWorldSlot() {
+    static PlayWorld* world = nullptr;
+    return world;
+}
+
 PlayWorld& SharedWorld() {
-    static PlayWorld* world = new PlayWorld();  // lives until the process ends
-    return *world;
+    if (!SharedWorldSlot()) SharedWorldSlot() = new PlayWorld();
+    return *SharedWorldSlot();
+}
+
+void EndSharedWorld() {
+    delete SharedWorldSlot();
+    SharedWorldSlot() = nullptr;
 }
 
 /// The bare Box2D twin of the game's worst case. Its balls leave the world when they touch the
@@ -597,6 +624,7 @@ void BM_IdleScreens(benchmark::State& state) {
                              ratio <= 1.0);
     BenchSupport::ReportGoal("idle: share of play-screen frames still drawn", playScreen.redrawn,
                              "", "report", true);
+    EndSharedWorld();
 }
 BENCHMARK(BM_IdleScreens)->Unit(benchmark::kMillisecond)->Iterations(1);
 
