@@ -162,9 +162,6 @@ struct WriteJob {
     // and a failure is logged.
     std::shared_ptr<AsyncResult> result;
     std::string recordName;
-    // Set when `text` is the plain JSON still to be encrypted with these settings' key: the
-    // encryption is the writer's work, not the frame's.
-    std::shared_ptr<const DataSettings> encryptWith;
 };
 
 /// One thread that writes queued saves in order (the Event Queue pattern). Started on first
@@ -186,7 +183,6 @@ public:
             for (auto& queued : _queue)
                 if (!queued.result && queued.state == job.state) {
                     queued.text.swap(job.text);
-                    queued.encryptWith = std::move(job.encryptWith);
                     queued.sequence = job.sequence;
                     return;
                 }
@@ -256,8 +252,6 @@ private:
     void Write(WriteJob& job) {
         bool unsynced = false;
         try {
-            if (job.encryptWith)
-                job.text = SecurityUtils::AesEncrypt(job.text, job.encryptWith->aesCryptKey);
             unsynced = WriteSave(*job.state, job.text, job.sequence, WriteFlush::Spaced);
         } catch (...) {
             if (job.result) {
@@ -496,8 +490,7 @@ bool DataBase::SaveInBackground() {
     if (!settings) return false;
     return LoggedSave(ShortName(), [&] {
         WriteJob job;
-        job.text = ToJsonText();
-        if (settings->isAesCrypted) job.encryptWith = settings;
+        job.text = CreateSaveString(*settings);
         FileStateFor(settings);
         job.state = _file;
         job.sequence = job.state->nextSequence++;

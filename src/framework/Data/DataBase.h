@@ -107,11 +107,10 @@ public:
     /// costs nothing. False, with an error logged, when the record could not be written.
     bool Save();
 
-    /// Builds the JSON text now (when the record changed) and hands it to the background writer,
-    /// which encrypts it when the settings ask for it; an older text of the same file still
-    /// queued is replaced by it (the latest wins). False, with an error logged, when the text
-    /// could not be built; a failed encryption or disk write is logged by the writer. Without a
-    /// running engine Runtime it is Save().
+    /// Builds the text now (when the record changed) and hands it to the background writer; an
+    /// older text of the same file still queued is replaced by it (the latest wins). False, with
+    /// an error logged, when the text could not be built; a failed disk write is logged by the
+    /// writer. Without a running engine Runtime it is Save().
     bool SaveInBackground();
 
     /// Asks the background writer to flush every file it wrote without a flush, after the
