@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include <unistd.h>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -16,6 +17,7 @@ struct AppState {
     fs::path generatedPath;
     bool generatedSet = false;
     int targetFrameRate = 60;
+    std::atomic<unsigned> dataPathVersion{0};
 };
 
 AppState& State() {
@@ -59,6 +61,11 @@ void Application::SetPersistentDataPath(fs::path path) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.dataPath = std::move(path);
+    s.dataPathVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned Application::persistentDataPathVersion() {
+    return State().dataPathVersion.load(std::memory_order_relaxed);
 }
 
 fs::path Application::assetsPath() {

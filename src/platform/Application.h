@@ -13,6 +13,8 @@ public:
     /// $BVB_DATA_DIR, else $XDG_DATA_HOME/bvb, else ~/.local/share/bvb. Created on first use.
     static std::filesystem::path persistentDataPath();
     static void SetPersistentDataPath(std::filesystem::path path);
+    /// Changes whenever SetPersistentDataPath is called, so paths below it can be cached.
+    static unsigned persistentDataPathVersion();
 
     /// The shipped assets folder: from the setting, else $BVB_ASSETS_DIR, else "assets" beside
     /// the executable or one folder up, else the source tree the build came from.

@@ -25,6 +25,7 @@ namespace Engine {
 class GameObject;
 class Transform;
 class SceneManager;
+class IContactHandler2D;
 
 class Component : public Object {
 public:
@@ -59,13 +60,18 @@ public:
 
     std::string ToString() const override;
 
+    /// This component as a physics contact handler, or null; the type is asked once.
+    IContactHandler2D* contactHandler() const;
+
 protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The defaults mark the component's type as idle in that phase, and the frame loop stops
+    // calling it there (an override that called them would be dropped as well).
+    virtual void FixedUpdate() { skipPhases_ |= 1; }
+    virtual void Update() { skipPhases_ |= 2; }
+    virtual void LateUpdate() { skipPhases_ |= 4; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -82,7 +88,10 @@ private:
     bool started_ = false;
     bool live_ = false;
     bool destroyQueued_ = false;
-    int liveIndex_ = -1;
+    int phaseIndex_[3] = {-1, -1, -1};
+    unsigned char skipPhases_ = 0;
+    mutable bool contactHandlerKnown_ = false;
+    mutable IContactHandler2D* contactHandler_ = nullptr;
     CancellationTokenSource destroyCts_;
 };
 

@@ -101,14 +101,27 @@ void FileUtil::WriteFile(const fs::path& path, std::string_view bytes) {
     if (::close(fd) != 0) ThrowErrno("cannot close", path);
 }
 
-void FileUtil::WriteFileAtomic(const fs::path& path, std::string_view bytes) {
+namespace {
+
+void SyncFolderOf(const fs::path& path) {
+    fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+}  // namespace
+
+void FileUtil::WriteFileAtomic(const fs::path& path, std::string_view bytes, Flush flush) {
     fs::path temp = path;
     temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) ThrowErrno("cannot open", temp);
     try {
         WriteAll(fd, bytes, temp);
-        if (::fsync(fd) != 0) ThrowErrno("cannot flush", temp);
+        if (flush == Flush::Durable && ::fsync(fd) != 0) ThrowErrno("cannot flush", temp);
     } catch (...) {
         ::close(fd);
         ::unlink(temp.c_str());
@@ -125,12 +138,20 @@ void FileUtil::WriteFileAtomic(const fs::path& path, std::string_view bytes) {
         ThrowErrno("cannot replace", path);
     }
     // Make the rename itself durable.
-    fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (flush == Flush::Durable) SyncFolderOf(path);
+}
+
+void FileUtil::SyncToDisk(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowErrno("cannot open", path);
+    if (::fsync(fd) != 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        ThrowErrno("cannot flush", path);
     }
+    ::close(fd);
+    SyncFolderOf(path);
 }
 
 int FileUtil::RemoveStaleTempFiles(const fs::path& path) {

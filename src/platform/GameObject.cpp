@@ -78,7 +78,10 @@ GameObject::GameObject(Key, std::string name) : transform_(std::make_unique<Tran
 }
 
 GameObject::~GameObject() {
-    for (auto& child : transform_->children_) child->transform_->parent_ = nullptr;
+    for (auto& child : transform_->children_) {
+        child->transform_->parent_ = nullptr;
+        child->transform_->Moved();
+    }
 }
 
 std::shared_ptr<GameObject> GameObject::Create(std::string name, Transform* parent) {
@@ -89,6 +92,7 @@ std::shared_ptr<GameObject> GameObject::Create(std::string name, Transform* pare
         // A child of a dead object would be owned by nothing that the scenes can reach.
         if (p.IsDestroyed()) throw NullReferenceException("the parent object has been destroyed");
         go->transform_->parent_ = &p;
+        go->transform_->Moved();
         parent->children_.push_back(go);
         go->scene_ = p.scene_;
         go->activeInHierarchy_ = p.activeInHierarchy_;
@@ -325,6 +329,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         std::erase(owner_->scene()->roots_, keep);
     }
     parent_ = target;
+    Moved();
     if (target) {
         target->transform_->children_.push_back(keep);
         owner_->SetScene(target->scene());
@@ -339,7 +344,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetRotation(worldRot);
         Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
         auto div = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
-        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+        SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
     }
     owner_->UpdateActiveInHierarchy();
 }
@@ -364,9 +369,19 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(current);
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->transform().localToWorldMatrix() * local : local;
+void Transform::Moved() {
+    if (stale_ == kAllStale) return;
+    stale_ = kAllStale;
+    for (auto& child : children_) child->transform_->Moved();
+}
+
+const Matrix4x4& Transform::localToWorldMatrix() const {
+    if (stale_ & kMatrixStale) {
+        Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+        world_ = parent_ ? parent_->transform().localToWorldMatrix() * local : local;
+        stale_ &= ~kMatrixStale;
+    }
+    return world_;
 }
 
 Vector3 Transform::position() const {
@@ -374,22 +389,34 @@ Vector3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vector3 p) {
-    localPosition_ = parent_ ? parent_->transform().InverseTransformPoint(p) : p;
+    SetLocalPosition(parent_ ? parent_->transform().InverseTransformPoint(p) : p);
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? parent_->transform().rotation() * localRotation_ : localRotation_;
+    if (stale_ & kRotationStale) {
+        worldRotation_ =
+            parent_ ? parent_->transform().rotation() * localRotation_ : localRotation_;
+        stale_ &= ~kRotationStale;
+    }
+    return worldRotation_;
 }
 
 void Transform::SetRotation(Quaternion q) {
-    localRotation_ = parent_ ? parent_->transform().rotation().Inverse() * q : q;
+    SetLocalRotation(parent_ ? parent_->transform().rotation().Inverse() * q : q);
 }
 
 Vector3 Transform::lossyScale() const {
-    Vector3 s = localScale_;
-    for (GameObject* p = parent_; p; p = p->transform().parent_)
-        s = Vector3::Scale(s, p->transform().localScale_);
-    return s;
+    if (stale_ & kScaleStale) {
+        // The parent's cache is filled first, so that no cache stays fresh below a stale one;
+        // this one is multiplied out along the chain, in the order it always was.
+        if (parent_) parent_->transform().lossyScale();
+        Vector3 s = localScale_;
+        for (GameObject* p = parent_; p; p = p->transform().parent_)
+            s = Vector3::Scale(s, p->transform().localScale_);
+        worldScale_ = s;
+        stale_ &= ~kScaleStale;
+    }
+    return worldScale_;
 }
 
 // ---------------------------------------------------------------- SceneManager
@@ -496,39 +523,63 @@ void SceneManager::UnloadScene(Scene& scene) {
     sceneUnloaded.Invoke(*owned);
 }
 
+int SceneManager::PhaseOf(PlayerLoopTiming timing) {
+    switch (timing) {
+        case PlayerLoopTiming::FixedUpdate:
+            return 0;
+        case PlayerLoopTiming::Update:
+            return 1;
+        case PlayerLoopTiming::LateUpdate:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
 void SceneManager::AddLive(Component* c) {
-    c->liveIndex_ = static_cast<int>(live_.size());
-    live_.push_back(c);
+    ++liveCount_;
+    for (int p = 0; p < kPhases; ++p) {
+        if (c->skipPhases_ & (1u << p)) continue;  // its type does nothing in this phase
+        c->phaseIndex_[p] = static_cast<int>(phases_[p].items.size());
+        phases_[p].items.push_back(c);
+    }
+}
+
+void SceneManager::DropFromPhase(Component* c, int p) {
+    auto& list = phases_[p];
+    const int i = c->phaseIndex_[p];
+    if (i >= 0 && i < static_cast<int>(list.items.size()) &&
+        list.items[static_cast<size_t>(i)] == c) {
+        list.items[static_cast<size_t>(i)] = nullptr;
+        list.dirty = true;
+    }
+    c->phaseIndex_[p] = -1;
 }
 
 void SceneManager::RemoveLive(Component* c) {
-    if (c->liveIndex_ >= 0 && c->liveIndex_ < static_cast<int>(live_.size()) &&
-        live_[static_cast<size_t>(c->liveIndex_)] == c) {
-        live_[static_cast<size_t>(c->liveIndex_)] = nullptr;
-        liveDirty_ = true;
-    }
-    c->liveIndex_ = -1;
+    --liveCount_;
     // Compacted lazily, before the next pass: pools toggle many objects per frame.
+    for (int p = 0; p < kPhases; ++p) DropFromPhase(c, p);
 }
 
 void SceneManager::Compact() {
-    if (!liveDirty_) return;
-    size_t w = 0;
-    for (size_t r = 0; r < live_.size(); ++r) {
-        if (Component* c = live_[r]) {
-            c->liveIndex_ = static_cast<int>(w);
-            live_[w++] = c;
+    for (int p = 0; p < kPhases; ++p) {
+        auto& list = phases_[p];
+        if (!list.dirty) continue;
+        size_t w = 0;
+        for (size_t r = 0; r < list.items.size(); ++r) {
+            if (Component* c = list.items[r]) {
+                c->phaseIndex_[p] = static_cast<int>(w);
+                list.items[w++] = c;
+            }
         }
+        list.items.resize(w);
+        list.dirty = false;
     }
-    live_.resize(w);
-    liveDirty_ = false;
 }
 
 int SceneManager::liveComponentCount() const {
-    int n = 0;
-    for (auto* c : live_)
-        if (c) ++n;
-    return n;
+    return liveCount_;
 }
 
 void SceneManager::RunStarts() {
@@ -545,16 +596,20 @@ void SceneManager::RunStarts() {
 }
 
 void SceneManager::RunComponents(PlayerLoopTiming timing) {
+    const int p = PhaseOf(timing);
+    if (p < 0) return;
     if (iterating_ == 0) Compact();
     ++iterating_;
-    const size_t n = live_.size();
+    auto& items = phases_[p].items;
+    const unsigned bit = 1u << p;
+    const size_t n = items.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
+        Component* c = items[i];
         if (!c) continue;
         // Start runs before the first Update; a component enabled mid-frame waits for it.
         if (!c->started_) continue;
-        // The callback may unload the scene that owns it (LoadScene from Update).
-        auto keep = c->shared_from_this();
+        // The callback may unload the scene that owns it (LoadScene from Update): a component
+        // destroyed during the pass is retired, not freed, until the pass ends.
         try {
             switch (timing) {
                 case PlayerLoopTiming::FixedUpdate:
@@ -563,22 +618,29 @@ void SceneManager::RunComponents(PlayerLoopTiming timing) {
                 case PlayerLoopTiming::Update:
                     c->Update();
                     break;
-                case PlayerLoopTiming::LateUpdate:
-                    c->LateUpdate();
-                    break;
                 default:
+                    c->LateUpdate();
                     break;
             }
         } catch (...) {
             Debug::LogException(std::current_exception());
         }
+        // The type keeps Component's empty default for this phase: never visit it again.
+        if ((c->skipPhases_ & bit) && items[i] == c) DropFromPhase(c, p);
     }
     --iterating_;
-    if (iterating_ == 0) Compact();
+    if (iterating_ == 0) {
+        Compact();
+        if (!retired_.empty()) {
+            auto retired = std::move(retired_);
+            retired_.clear();
+        }
+    }
 }
 
 void SceneManager::DestroyNow(const std::shared_ptr<Component>& c) {
     if (c->IsDestroyed()) return;
+    if (iterating_ > 0) retired_.push_back(c);
     c->destroyQueued_ = true;
     if (c->live_) c->RefreshLive(false);
     if (c->awoken_) Guard([&] { c->OnDestroy(); });

@@ -44,13 +44,13 @@ template <class T>
 class Ref {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}                       // NOLINT
-    Ref(const std::shared_ptr<T>& p) : w_(p) {}  // NOLINT
+    Ref(std::nullptr_t) {}                                    // NOLINT
+    Ref(const std::shared_ptr<T>& p) : w_(p), p_(p.get()) {}  // NOLINT
     template <class U>
     requires std::is_convertible_v<U*, T*> Ref(const std::shared_ptr<U>& p)
-        : w_(std::shared_ptr<T>(p)) {}  // NOLINT
+        : Ref(std::shared_ptr<T>(p)) {}  // NOLINT
     template <class U>
-    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& r) : w_(r.Get()) {}  // NOLINT
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& r) : Ref(r.Get()) {}  // NOLINT
 
     /// The object, or null when destroyed.
     std::shared_ptr<T> Get() const {
@@ -58,7 +58,9 @@ public:
         if (s && s->IsDestroyed()) return nullptr;
         return s;
     }
-    explicit operator bool() const { return Get() != nullptr; }
+    /// Whether the object lives and is not destroyed; asked often (every tween, every frame),
+    /// so without taking a reference: objects are freed on the main thread only.
+    explicit operator bool() const { return p_ && !w_.expired() && !p_->IsDestroyed(); }
     /// Throws NullReferenceException for a destroyed object; the temporary keeps it alive for
     /// the call.
     std::shared_ptr<T> operator->() const {
@@ -66,7 +68,10 @@ public:
         if (!s) throw NullReferenceException();
         return s;
     }
-    void Reset() { w_.reset(); }
+    void Reset() {
+        w_.reset();
+        p_ = nullptr;
+    }
     /// Same object (destroyed or not).
     friend bool operator==(const Ref& a, const Ref& b) {
         return !a.w_.owner_before(b.w_) && !b.w_.owner_before(a.w_);
@@ -75,6 +80,7 @@ public:
 
 private:
     std::weak_ptr<T> w_;
+    T* p_ = nullptr;  // read only while w_ has not expired
 };
 
 /// True when `p` is null or destroyed.

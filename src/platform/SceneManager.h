@@ -99,9 +99,21 @@ private:
     Scene* active_ = nullptr;
     Scene* persistent_ = nullptr;
     int nextHandle_ = 1;
-    std::vector<Component*> live_;
-    bool liveDirty_ = false;
+    /// The live components that do something in one phase (FixedUpdate, Update, LateUpdate), in
+    /// the order they went live; a component whose type keeps the empty default of a phase
+    /// leaves that phase's list after its first call.
+    struct PhaseList {
+        std::vector<Component*> items;
+        bool dirty = false;
+    };
+    static constexpr int kPhases = 3;
+    static int PhaseOf(PlayerLoopTiming timing);
+    void DropFromPhase(Component* c, int phase);
+    PhaseList phases_[kPhases];
+    int liveCount_ = 0;
     int iterating_ = 0;
+    // Components destroyed while RunComponents walks `live_` by raw pointer; freed after it.
+    std::vector<std::shared_ptr<Component>> retired_;
     std::vector<std::weak_ptr<Component>> startQueue_;
     std::vector<std::shared_ptr<Object>> destroyQueue_;
 };

@@ -102,7 +102,8 @@ struct TweenSystem {
         const long long frame = Time::frameCount();
         const size_t n = tweens.size();
         for (size_t i = 0; i < n; ++i) {
-            auto t = tweens[i];  // a callback may grow the list
+            // A callback may grow the list (moving its handles); entries leave it only below.
+            Tween* t = tweens[i].get();
             if (!t->active_ || t->nested_) continue;
             try {
                 if (!t->TargetsAlive()) {

@@ -799,4 +799,121 @@ TEST_F(DataTest, AKilledWriterLeavesOneOfTheTwoContents) {
     EXPECT_EQ(Warnings(), 0);
 }
 
+// ---- change tracking and background saves --------------------------------------------------
+
+/// A record that says when it changed, as the level in play does.
+class TrackedData : public SampleData {
+public:
+    TrackedData() { TrackChanges(); }
+    std::string DataPath() const override { return "TrackedData"; }
+    int texts = 0;  // how often the save text was built
+
+protected:
+    void OnBeforeSerialize() override { ++texts; }
+};
+
+TEST_F(DataTest, ATrackedRecordSavesOnlyAfterAChange) {
+    Engine::Runtime rt(std::make_shared<Engine::ManualClock>());
+    TrackedData d;
+    d.level = 2;
+    ASSERT_TRUE(d.SaveInBackground());  // new records count as changed
+    ASSERT_TRUE(DataBase::WaitForPendingWrites(std::chrono::seconds(5)));
+    EXPECT_EQ(d.texts, 1);
+    EXPECT_FALSE(d.IsChanged());
+
+    // Unchanged: no text is built and the file is not touched, even when it was replaced.
+    WriteAll(SaveFile("TrackedData"), "outside");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(d.Save());
+        EXPECT_TRUE(d.SaveInBackground());
+        auto task = d.SaveAsync();
+        EXPECT_TRUE(task.IsCompleted());
+    }
+    ASSERT_TRUE(DataBase::WaitForPendingWrites(std::chrono::seconds(5)));
+    EXPECT_EQ(d.texts, 1);
+    EXPECT_EQ(ReadAll(SaveFile("TrackedData")), "outside");
+
+    d.level = 3;
+    d.MarkChanged();
+    ASSERT_TRUE(d.SaveInBackground());
+    ASSERT_TRUE(DataBase::WaitForPendingWrites(std::chrono::seconds(5)));
+    TrackedData loaded;
+    loaded.LoadData();
+    EXPECT_EQ(loaded.level, 3);
+    // A load may change every field: the next save writes.
+    EXPECT_TRUE(loaded.IsChanged());
+
+    // An untracked record always counts as changed.
+    SampleData plain;
+    EXPECT_TRUE(plain.IsChanged());
+    ASSERT_TRUE(plain.Save());
+    EXPECT_TRUE(plain.IsChanged());
+}
+
+TEST_F(DataTest, BackgroundSavesKeepTheLatestText) {
+    Engine::Runtime rt(std::make_shared<Engine::ManualClock>());
+    TrackedData d;
+    for (int i = 0; i < 200; ++i) {
+        d.level = 1000 + i;
+        d.graphs.push_back(i);  // the text is taken at the call
+        d.MarkChanged();
+        ASSERT_TRUE(d.SaveInBackground());
+    }
+    d.level = 5;
+    ASSERT_TRUE(DataBase::WaitForPendingWrites(std::chrono::seconds(5)));
+    TrackedData loaded;
+    loaded.LoadData();
+    EXPECT_EQ(loaded.level, 1199);
+    EXPECT_EQ(loaded.graphs.size(), 200u);
+
+    // A synchronous save after background ones wins over them, whatever order they land in.
+    for (int i = 0; i < 20; ++i) {
+        d.level = 2000 + i;
+        d.MarkChanged();
+        d.SaveInBackground();
+    }
+    d.level = 7;
+    d.MarkChanged();
+    ASSERT_TRUE(d.Save());
+    ASSERT_TRUE(DataBase::WaitForPendingWrites(std::chrono::seconds(5)));
+    TrackedData last;
+    last.LoadData();
+    EXPECT_EQ(last.level, 7);
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(DataTest, BackgroundSaveFailuresAreLoggedAndSavesWithoutAnEngineWriteAtOnce) {
+    {
+        Engine::Runtime rt(std::make_shared<Engine::ManualClock>());
+        fs::create_directories(SaveFile("TrackedData") / "blocker");
+        TrackedData d;
+        EXPECT_TRUE(d.SaveInBackground());  // the text was built; the write fails later
+        ASSERT_TRUE(DataBase::WaitForPendingWrites(std::chrono::seconds(5)));
+        EXPECT_EQ(Errors(), 1);
+        fs::remove_all(SaveFile("TrackedData"));
+    }
+    TrackedData d;
+    d.level = 12;
+    ASSERT_TRUE(d.SaveInBackground());
+    TrackedData loaded;
+    loaded.LoadData();
+    EXPECT_EQ(loaded.level, 12);
+}
+
+TEST_F(DataTest, SyncToDiskFlushesWhatTheBackgroundWriterLeftUnflushed) {
+    Engine::Runtime rt(std::make_shared<Engine::ManualClock>());
+    TrackedData d;
+    for (int i = 0; i < 5; ++i) {  // the second and later writes within a second wait
+        d.level = i;
+        d.MarkChanged();
+        d.SaveInBackground();
+    }
+    DataBase::SyncToDisk();
+    ASSERT_TRUE(DataBase::WaitForPendingWrites(std::chrono::seconds(5)));
+    TrackedData loaded;
+    loaded.LoadData();
+    EXPECT_EQ(loaded.level, 4);
+    EXPECT_EQ(Errors(), 0);
+}
+
 }  // namespace

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -124,6 +127,46 @@ TEST_F(FileUtilTest, WriteFileAtomicReplacesContentAndLeavesNoTemporaryFiles) {
     EXPECT_THROW(FileUtil::WriteFileAtomic(dir_ / "missing" / "f", "x"), std::system_error);
     EXPECT_EQ(Names(dir_), (std::set<std::string>{"a-folder", "data.json", "neighbour"}));
     EXPECT_TRUE(Names(dir_ / "a-folder").empty());
+}
+
+// Both flush modes replace the file atomically: a process killed in the middle of writing
+// leaves the old content or the new one, never a mix.
+TEST_F(FileUtilTest, AKilledWriterLeavesOneOfTheTwoContentsInEitherFlushMode) {
+    for (auto flush : {FileUtil::Flush::Durable, FileUtil::Flush::Deferred}) {
+        SCOPED_TRACE(flush == FileUtil::Flush::Durable ? "durable" : "deferred");
+        const fs::path file = dir_ / "save.json";
+        const std::string a(200000, 'a');
+        const std::string b(150000, 'b');
+        FileUtil::WriteFileAtomic(file, a);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            for (int i = 1; i < 1000000; ++i) {
+                FileUtil::WriteFileAtomic(file, i % 2 ? b : a, flush);
+                if (i == 20 && ::write(fds[1], "N", 1) != 1) ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        char got = 0;
+        const bool reported = ::poll(&p, 1, 10000) == 1 && ::read(fds[0], &got, 1) == 1;
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(fds[0]);
+        ASSERT_TRUE(reported);
+        const auto onDisk = FileUtil::ReadFile(file);
+        ASSERT_TRUE(onDisk);
+        EXPECT_TRUE(*onDisk == a || *onDisk == b);
+        FileUtil::SyncToDisk(file);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    EXPECT_THROW(FileUtil::SyncToDisk(dir_ / "missing"), std::system_error);
 }
 
 TEST_F(FileUtilTest, ReadFileGivesNothingForWhatIsNotAReadableFile) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/Render/Display.h"
 #include "platform/Render/NullRenderer.h"
 #include "platform/Render/OffscreenRenderer.h"
+#include "platform/Render/PresentedFrame.h"
 #include "platform/Texture2D.h"
 #include "platform/UI/Screen.h"
 #include "support/TestSupport.h"
@@ -243,6 +245,45 @@ TEST(RenderToPngTest, RefusesBadSizesAndPaths) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(Screen::width(), 8);  // the screen takes the picture's size
     Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+}
+
+// The window skips a frame that draws what it presented last; any visible change draws again.
+TEST(PresentedFrameTest, OnlyAnUnchangedListCountsAsTheSame) {
+    auto texture = Solid(2, 2, 10, 20, 30);
+    UI::DrawList shown;
+    shown.commands = {Quad(0, 0, 4, 4, Color::white()), Quad(4, 4, 2, 2, Color::white(), texture)};
+    Render::PresentedFrame frame;
+    EXPECT_FALSE(frame.Same(shown));  // nothing presented yet
+    frame.Remember(shown);
+    EXPECT_TRUE(frame.Same(shown));
+
+    struct Change {
+        const char* what;
+        std::function<void(UI::DrawList&)> apply;
+    };
+    const Change changes[] = {
+        {"a vertex moved", [](UI::DrawList& l) { l.commands[0].vertices[2].x += 0.5f; }},
+        {"a colour faded", [](UI::DrawList& l) { l.commands[0].vertices[0].a = 100; }},
+        {"an index", [](UI::DrawList& l) { l.commands[0].indices[5] = 1; }},
+        {"a clip", [](UI::DrawList& l) { l.commands[1].clip = true; }},
+        {"a command more", [](UI::DrawList& l) { l.commands.push_back(l.commands[0]); }},
+        {"the clear colour", [](UI::DrawList& l) { l.clearColor = Color::white(); }},
+        {"another texture",
+         [](UI::DrawList& l) { l.commands[1].texture = Solid(2, 2, 10, 20, 30); }},
+    };
+    for (const auto& c : changes) {
+        UI::DrawList next = shown;
+        c.apply(next);
+        EXPECT_FALSE(frame.Same(next)) << c.what;
+    }
+
+    // The same texture with new pixels (a text that changed) draws again.
+    texture->SetPixels(2, 2, std::vector<std::uint8_t>(16, 255));
+    EXPECT_FALSE(frame.Same(shown));
+    frame.Remember(shown);
+    EXPECT_TRUE(frame.Same(shown));
+    frame.Forget();
+    EXPECT_FALSE(frame.Same(shown));
 }
 
 }  // namespace

@@ -333,6 +333,87 @@ TEST_F(SceneGraphTest, WorldAndLocalPoseUnderARotatedScaledParent) {
     }
 }
 
+// World matrices are cached: every change above a transform must reach it, however deep.
+TEST_F(SceneGraphTest, CachedWorldPosesFollowEveryChangeAbove) {
+    auto top = GameObject::Create("top");
+    auto middle = GameObject::Create("middle", &top->transform());
+    auto leaf = GameObject::Create("leaf", &middle->transform());
+    auto other = GameObject::Create("other");
+    other->transform().SetLocalPosition({100, 0, 0});
+    Transform& t = top->transform();
+    Transform& m = middle->transform();
+    Transform& l = leaf->transform();
+    m.SetLocalPosition({0, 10, 0});
+    l.SetLocalPosition({1, 0, 0});
+    auto near = [](Vector3 a, Vector3 b) {
+        return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f &&
+               std::fabs(a.z - b.z) < 1e-3f;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Vector3 leafWorld;
+    };
+    const Step steps[] = {
+        {"nothing yet", [] {}, {1, 10, 0}},
+        {"top moved",
+         [&] {
+             t.SetLocalPosition({5, 0, 0});
+         },
+         {6, 10, 0}},
+        {"top turned",
+         [&] {
+             t.SetLocalEulerAngles({0, 0, 90});
+         },
+         {-5, 1, 0}},
+        {"top scaled",
+         [&] {
+             t.SetLocalScale({2, 2, 1});
+         },
+         {-15, 2, 0}},
+        {"middle moved in world",
+         [&] {
+             m.SetPosition({0, 0, 0});
+         },
+         {0, 2, 0}},
+        {"top turned back", [&] { t.SetRotation(Quaternion::identity()); }, {7, 5, 0}},
+        {"middle re-parented", [&] { m.SetParent(&other->transform(), false); }, {101, 2.5f, 0}},
+        {"other moved",
+         [&] {
+             other->transform().SetLocalPosition({0, 0, 3});
+         },
+         {1, 2.5f, 3}},
+        {"leaf re-parented, world kept", [&] { l.SetParent(&t, true); }, {1, 2.5f, 3}},
+        {"top moved again",
+         [&] {
+             t.SetLocalPosition({0, 0, 0});
+         },
+         {-4, 2.5f, 3}},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_TRUE(near(l.position(), step.leafWorld)) << step.what;
+        EXPECT_TRUE(near(l.localToWorldMatrix().MultiplyPoint({0, 0, 0}), step.leafWorld))
+            << step.what;
+    }
+    // A scale change above reaches a pose cached below before the parent's own was asked.
+    auto a = GameObject::Create("a");
+    auto b = GameObject::Create("b", &a->transform());
+    auto c = GameObject::Create("c", &b->transform());
+    EXPECT_TRUE(near(c->transform().lossyScale(), {1, 1, 1}));
+    a->transform().SetLocalScale({3, 3, 3});
+    EXPECT_TRUE(near(c->transform().lossyScale(), {3, 3, 3}));
+    b->transform().SetLocalEulerAngles({0, 0, 90});
+    EXPECT_NEAR(c->transform().eulerAngles().z, 90, 1e-3);
+    a->transform().SetLocalEulerAngles({0, 0, 90});
+    EXPECT_NEAR(c->transform().eulerAngles().z, 180, 1e-3);
+
+    // A new child starts from its parent's current pose.
+    auto child = GameObject::Create("child", &other->transform());
+    child->transform().SetLocalPosition({1, 1, 1});
+    EXPECT_TRUE(near(child->transform().position(), {1, 1, 4}));
+}
+
 TEST_F(SceneGraphTest, SingleLoadKeepsOnlyDontDestroyOnLoadObjects) {
     std::vector<std::string> events;
     rt.scenes().sceneLoaded.Add([&](Scene& s, LoadSceneMode m) {

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ protected:
         if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
     }
     std::string SavedText(const char* name) {
+        // Levels are saved in the background.
+        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
         std::ifstream in(data_ / "GameSaveData" / name);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -113,6 +116,55 @@ TEST_F(BVBSystemTest, TheLevelInPlayIsSavedInFieldOrderAndRestored) {
     EXPECT_EQ(*again.CurrentLevel(), level);
     EXPECT_EQ(again.Stars(), 4);
     EXPECT_EQ(again.SpecialLevel(), 2);
+}
+
+TEST(GameLevelTextTest, TheLevelRecordIsWrittenAsTheLevelsJson) {
+    GameLevel full = GameLevel::Parse(
+        R"({"level":[{"positions":[{"x":2,"y":3},{"x":3,"y":3}],"maxHp":40,"brickShape":3},
+                     {"positions":[{"x":1,"y":1}],"blockType":1,"triggerType":4}]})");
+    GameLevel::InitializeGameLevel(full);
+    full.score = 123456;
+    full.cfgId = 29;
+    full.roundCount = 7;
+    GameLevel special = full;
+    special.isSpecial = true;
+    special.blocks.clear();
+    special.luckyCount = -2;
+    special.maxHp = 2147483647;
+    GameLevel empty;
+    empty.totalTargetCount = -2147483647 - 1;
+    const std::optional<GameLevel> cases[] = {full, special, empty, std::nullopt};
+    for (const auto& level : cases) {
+        GameLevelData data;
+        data.currentLevel = level;
+        nlohmann::ordered_json expected = nullptr;
+        if (level) expected = *level;
+        EXPECT_EQ(data.ToJsonText(), R"({"currentLevel":)" + expected.dump() + "}");
+        if (level) {
+            std::string text;
+            AppendGameLevelJson(text, *level);
+            EXPECT_EQ(nlohmann::json::parse(text).get<GameLevel>(), *level);
+        }
+    }
+}
+
+TEST_F(BVBSystemTest, AnUnchangedLevelIsNotSavedAgain) {
+    auto& bvb = StartSystem();
+    GameLevel level = GameLevel::Parse(R"({"level":[{"positions":[{"x":2,"y":3}],"maxHp":4}]})");
+    GameLevel::InitializeGameLevel(level);
+    bvb.SaveGameLevel(level);
+    const std::string first = SavedText("GameLevelData");
+    ASSERT_NE(first.find("\"maxHp\":4"), std::string::npos);
+
+    std::ofstream(data_ / "GameSaveData" / "GameLevelData") << "outside";
+    bvb.SaveGameLevel(level);
+    EXPECT_EQ(SavedText("GameLevelData"), "outside");
+
+    level.blocks[0].hp = 3;
+    bvb.SaveGameLevel(level);
+    EXPECT_NE(SavedText("GameLevelData").find("\"hp\":3"), std::string::npos);
+    ASSERT_NE(bvb.CurrentLevel(), nullptr);
+    EXPECT_EQ(*bvb.CurrentLevel(), level);
 }
 
 TEST_F(BVBSystemTest, ADamagedLevelRecordRestoresNothingAndIsKeptAside) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -50,10 +52,19 @@ bool StampOf(const fs::path& file, FileStamp& stamp) {
     return true;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+/// A file written by the background writer is flushed to disk at most this often.
+constexpr auto kSyncSpacing = std::chrono::seconds(1);
+
+}  // namespace
+
 /// One save file. Writes and loads of the file hold `mutex`; each write request carries a
 /// sequence number taken when its text was built, and a write older than the last one that
 /// landed is dropped, so the newest content always wins.
-struct FileState {
+struct detail::SaveFileState {
+    explicit SaveFileState(fs::path p) : path(std::move(p)) {}
+    const fs::path path;
     std::mutex mutex;
     std::atomic<std::uint64_t> nextSequence{1};
     std::uint64_t lastWritten = 0;
@@ -61,35 +72,79 @@ struct FileState {
     bool knownText = false;
     std::string lastText;
     FileStamp stamp;
+    // Written without a flush since the last one; when the last flush was.
+    bool unsynced = false;
+    SteadyClock::time_point lastSync{};
 };
+
+namespace {
+
+using FileState = detail::SaveFileState;
 
 std::shared_ptr<FileState> StateFor(const fs::path& file) {
     static std::mutex mapMutex;
     static std::map<std::string, std::shared_ptr<FileState>> states;
     std::lock_guard lock(mapMutex);
     auto& state = states[file.lexically_normal().string()];
-    if (!state) state = std::make_shared<FileState>();
+    if (!state) state = std::make_shared<FileState>(file);
     return state;
 }
 
-/// Writes `text` unless a newer write already landed or the file already holds it.
-void WriteSave(FileState& state, const fs::path& file, const std::string& text,
-               std::uint64_t sequence) {
+enum class WriteFlush {
+    /// fsync before returning (a synchronous Save).
+    Now,
+    /// fsync when the file's last one is at least kSyncSpacing old; else leave it to the writer.
+    Spaced
+};
+
+/// Writes `text` unless a newer write already landed or the file already holds it. True when
+/// the file now holds content that still waits for its flush.
+bool WriteSave(FileState& state, const std::string& text, std::uint64_t sequence,
+               WriteFlush flush) {
     std::lock_guard lock(state.mutex);
-    if (sequence < state.lastWritten) return;
+    const fs::path& file = state.path;
+    if (sequence < state.lastWritten) return state.unsynced;
     FileStamp now;
     if (state.knownText && state.lastText == text && StampOf(file, now) && now == state.stamp) {
         state.lastWritten = sequence;
-        return;
+        return state.unsynced;
     }
     state.knownText = false;
     Engine::FileUtil::CreateDirectory(file.parent_path());
-    Engine::FileUtil::WriteFileAtomic(file, text);
+    const auto at = SteadyClock::now();
+    const bool durable = flush == WriteFlush::Now || at - state.lastSync >= kSyncSpacing;
+    Engine::FileUtil::WriteFileAtomic(
+        file, text, durable ? Engine::FileUtil::Flush::Durable : Engine::FileUtil::Flush::Deferred);
+    if (durable) {
+        state.lastSync = at;
+        state.unsynced = false;
+    } else {
+        state.unsynced = true;
+    }
     state.lastWritten = sequence;
     if (StampOf(file, state.stamp)) {
         state.lastText = text;
         state.knownText = true;
     }
+    return state.unsynced;
+}
+
+/// Flushes the file when it waits for it and `force` is set or its spacing has passed. The time
+/// its flush is due when it still waits, else nullopt.
+std::optional<SteadyClock::time_point> SyncIfDue(FileState& state, bool force) {
+    std::lock_guard lock(state.mutex);
+    if (!state.unsynced) return std::nullopt;
+    const auto now = SteadyClock::now();
+    if (!force && now - state.lastSync < kSyncSpacing) return state.lastSync + kSyncSpacing;
+    state.unsynced = false;
+    state.lastSync = now;
+    try {
+        Engine::FileUtil::SyncToDisk(state.path);
+    } catch (...) {
+        PDebug::LogError("Flushing save {0} to disk failed: {1}", state.path.filename().string(),
+                         Engine::ExceptionText(std::current_exception()));
+    }
+    return std::nullopt;
 }
 
 // ---- background writer ----------------------------------------------------------------------
@@ -101,14 +156,17 @@ struct AsyncResult {
 
 struct WriteJob {
     std::shared_ptr<FileState> state;
-    fs::path file;
     std::string text;
     std::uint64_t sequence = 0;
+    // Null for a save nobody awaits: a newer one of the same file replaces it in the queue,
+    // and a failure is logged.
     std::shared_ptr<AsyncResult> result;
+    std::string recordName;
 };
 
-/// One thread that writes queued saves in order. Started on first use; at process exit it
-/// finishes the queue before it stops.
+/// One thread that writes queued saves in order (the Event Queue pattern). Started on first
+/// use; at process exit it finishes the queue and flushes every file before it stops. Files are
+/// flushed to disk at most once a second each, and all at once on SyncAll.
 class SaveWriter {
 public:
     static SaveWriter& Instance() {
@@ -119,13 +177,36 @@ public:
     void Enqueue(WriteJob job) {
         std::lock_guard lock(_mutex);
         if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
+        if (!job.result) {
+            // The latest wins: an unawaited save of the same file still queued takes the new
+            // text in its place.
+            for (auto& queued : _queue)
+                if (!queued.result && queued.state == job.state) {
+                    queued.text.swap(job.text);
+                    queued.sequence = job.sequence;
+                    return;
+                }
+        }
         _queue.push_back(std::move(job));
+        _wake.notify_one();
+    }
+
+    /// Flushes every file written without a flush, once the queue ahead is written.
+    void SyncAll() {
+        std::lock_guard lock(_mutex);
+        if (!_thread.joinable()) return;  // nothing was ever written here
+        _syncAll = true;
         _wake.notify_one();
     }
 
     bool WaitIdle(std::chrono::milliseconds timeout) {
         std::unique_lock lock(_mutex);
-        return _idle.wait_for(lock, timeout, [this] { return _queue.empty() && !_busy; });
+        if (!_thread.joinable()) return true;
+        _syncAll = true;
+        _wake.notify_one();
+        return _idle.wait_for(lock, timeout, [this] {
+            return _queue.empty() && !_busy && !_syncAll && _unsynced.empty();
+        });
     }
 
     ~SaveWriter() {
@@ -143,30 +224,79 @@ private:
     void Run() {
         std::unique_lock lock(_mutex);
         for (;;) {
-            _wake.wait(lock, [this] { return _stop || !_queue.empty(); });
-            if (_queue.empty()) return;  // stopping, nothing left
-            WriteJob job = std::move(_queue.front());
-            _queue.pop_front();
-            _busy = true;
-            lock.unlock();
-            try {
-                WriteSave(*job.state, job.file, job.text, job.sequence);
-            } catch (...) {
-                job.result->error = std::current_exception();
+            const auto wakeUp = [this] { return _stop || _syncAll || !_queue.empty(); };
+            if (_unsynced.empty()) {
+                _wake.wait(lock, wakeUp);
+            } else {
+                _wake.wait_until(lock, _nextDue, wakeUp);
             }
-            job.result->done.store(true, std::memory_order_release);
-            job = WriteJob{};
-            lock.lock();
-            _busy = false;
-            if (_queue.empty()) _idle.notify_all();
+            if (!_queue.empty()) {
+                WriteJob job = std::move(_queue.front());
+                _queue.pop_front();
+                _busy = true;
+                lock.unlock();
+                Write(job);
+                job = WriteJob{};
+                lock.lock();
+                _busy = false;
+                continue;  // the queue first; flushes when it is empty
+            }
+            const bool force = _syncAll || _stop;
+            SyncPending(lock, force);
+            if (force) _syncAll = false;
+            if (_queue.empty() && _unsynced.empty()) _idle.notify_all();
+            if (_stop && _queue.empty()) return;
         }
+    }
+
+    void Write(WriteJob& job) {
+        bool unsynced = false;
+        try {
+            unsynced = WriteSave(*job.state, job.text, job.sequence, WriteFlush::Spaced);
+        } catch (...) {
+            if (job.result) {
+                job.result->error = std::current_exception();
+            } else {
+                PDebug::LogError("Save {0} failed: {1}", job.recordName,
+                                 Engine::ExceptionText(std::current_exception()));
+            }
+        }
+        if (job.result) job.result->done.store(true, std::memory_order_release);
+        if (unsynced &&
+            std::find(_unsynced.begin(), _unsynced.end(), job.state) == _unsynced.end()) {
+            std::lock_guard lock(_mutex);
+            _unsynced.push_back(job.state);
+            _nextDue = SteadyClock::now();  // recomputed on the next pass
+        }
+    }
+
+    /// Flushes the files that are due (all of them with `force`); keeps the others for later.
+    /// Only this thread adds to `_unsynced`; others read it under the lock.
+    void SyncPending(std::unique_lock<std::mutex>& lock, bool force) {
+        auto pending = std::move(_unsynced);
+        _unsynced.clear();
+        _busy = true;
+        lock.unlock();
+        auto next = SteadyClock::time_point::max();
+        std::erase_if(pending, [&](const std::shared_ptr<FileState>& state) {
+            auto due = SyncIfDue(*state, force);
+            if (due) next = std::min(next, *due);
+            return !due;
+        });
+        lock.lock();
+        _unsynced = std::move(pending);
+        _nextDue = next;
+        _busy = false;
     }
 
     std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _idle;
     std::deque<WriteJob> _queue;
+    std::vector<std::shared_ptr<FileState>> _unsynced;
+    SteadyClock::time_point _nextDue{};
     bool _busy = false;
+    bool _syncAll = false;
     bool _stop = false;
     std::thread _thread;
 };
@@ -282,7 +412,15 @@ fs::path DataBase::FilePath(const DataSettings& settings) const {
 // ---- writing --------------------------------------------------------------------------------
 
 std::string DataBase::ToJsonText() {
-    return DataFields::Write(*this);
+    std::string text;
+    text.reserve(_lastTextSize);
+    AppendJsonText(text);
+    _lastTextSize = std::max(_lastTextSize, text.size());
+    return text;
+}
+
+void DataBase::AppendJsonText(std::string& out) {
+    out += DataFields::Write(*this);
 }
 
 nlohmann::ordered_json DataBase::ToJson() {
@@ -306,23 +444,64 @@ std::string DataBase::CreateSaveString(const DataSettings& settings) {
     }
 }
 
-bool DataBase::Save() {
-    auto settings = UsableSettings("Save");
-    if (!settings) return false;
+detail::SaveFileState& DataBase::FileStateFor(const std::shared_ptr<const DataSettings>& settings) {
+    const unsigned version = Engine::Application::persistentDataPathVersion();
+    if (!_file || _fileSettings != settings || _filePathVersion != version) {
+        _file = StateFor(FilePath(*settings));
+        _fileSettings = settings;
+        _filePathVersion = version;
+    }
+    return *_file;
+}
+
+namespace {
+
+/// Runs one save; a failure is logged naming the record and reported as false.
+template <class F>
+bool LoggedSave(std::string_view record, F&& save) {
     try {
-        std::string text = CreateSaveString(*settings);
-        fs::path file = FilePath(*settings);
-        auto state = StateFor(file);
-        WriteSave(*state, file, text, state->nextSequence++);
+        save();
         return true;
     } catch (...) {
-        PDebug::LogError("Save {0} failed: {1}", ShortName(),
+        PDebug::LogError("Save {0} failed: {1}", record,
                          Engine::ExceptionText(std::current_exception()));
         return false;
     }
 }
 
+}  // namespace
+
+bool DataBase::Save() {
+    if (!IsChanged()) return true;
+    auto settings = UsableSettings("Save");
+    if (!settings) return false;
+    return LoggedSave(ShortName(), [&] {
+        std::string text = CreateSaveString(*settings);
+        FileState& state = FileStateFor(settings);
+        WriteSave(state, text, state.nextSequence++, WriteFlush::Now);
+        _changed = false;
+    });
+}
+
+bool DataBase::SaveInBackground() {
+    if (!IsChanged()) return true;
+    if (!Engine::Runtime::TryCurrent()) return Save();
+    auto settings = UsableSettings("Save");
+    if (!settings) return false;
+    return LoggedSave(ShortName(), [&] {
+        WriteJob job;
+        job.text = CreateSaveString(*settings);
+        FileStateFor(settings);
+        job.state = _file;
+        job.sequence = job.state->nextSequence++;
+        job.recordName = ShortName();
+        SaveWriter::Instance().Enqueue(std::move(job));
+        _changed = false;
+    });
+}
+
 Engine::Task<void> DataBase::SaveAsync() {
+    if (!IsChanged()) return Engine::Task<void>::CompletedTask();
     auto settings = Settings();
     if (!settings)
         return Engine::Task<void>::FromException(
@@ -333,11 +512,12 @@ Engine::Task<void> DataBase::SaveAsync() {
     try {
         WriteJob job;
         job.text = CreateSaveString(*settings);
-        job.file = FilePath(*settings);
-        job.state = StateFor(job.file);
+        FileStateFor(settings);
+        job.state = _file;
         job.sequence = job.state->nextSequence++;
+        _changed = false;
         if (!Engine::Runtime::TryCurrent()) {
-            WriteSave(*job.state, job.file, job.text, job.sequence);
+            WriteSave(*job.state, job.text, job.sequence, WriteFlush::Now);
             return Engine::Task<void>::CompletedTask();
         }
         job.result = std::make_shared<AsyncResult>();
@@ -353,9 +533,14 @@ bool DataBase::WaitForPendingWrites(std::chrono::milliseconds timeout) {
     return SaveWriter::Instance().WaitIdle(timeout);
 }
 
+void DataBase::SyncToDisk() {
+    SaveWriter::Instance().SyncAll();
+}
+
 // ---- loading --------------------------------------------------------------------------------
 
 void DataBase::LoadData() {
+    _changed = true;  // the fields may now differ from what the last save wrote
     auto settings = UsableSettings("Load");
     if (settings) {
         fs::path file = FilePath(*settings);

@@ -20,9 +20,15 @@
 /// reading rules are those of DataFields.
 ///
 /// Saves are crash-safe: a file is replaced atomically, so it always holds either the previous
-/// or the new content. All members are for the main thread; SaveAsync writes on a background
-/// thread. Writes of one file are ordered: the content of the newest Save or SaveAsync call
-/// wins, whatever order the disk writes finish in.
+/// or the new content. All members are for the main thread; SaveInBackground and SaveAsync
+/// write on a background thread. Writes of one file are ordered: the content of the newest
+/// Save, SaveInBackground or SaveAsync call wins, whatever order the disk writes finish in.
+///
+/// A record that changes often (the level in play) calls TrackChanges() in its constructor and
+/// MarkChanged() when its fields change: its saves of unchanged content then cost nothing. It
+/// saves with SaveInBackground, off the frame: a background write is flushed to disk (fsync) at
+/// most once a second per file, and at SyncToDisk (level end) and WaitForPendingWrites (exit);
+/// against a killed process it is as safe as any other, a power loss may cost the last second.
 
 #include <chrono>
 #include <filesystem>
@@ -40,6 +46,10 @@
 #include "platform/Task.h"
 
 namespace OFramework {
+
+namespace detail {
+struct SaveFileState;
+}
 
 /// A record could not be saved: unusable save settings or a failed write.
 class DataException : public std::runtime_error {
@@ -91,10 +101,26 @@ public:
     /// touched, an error is logged and the record keeps its values; OnLoad() still runs.
     void LoadData();
 
-    /// Writes the record to its file synchronously, replacing the previous content atomically.
-    /// A save whose text equals the last one written to this file, while the file is unchanged,
-    /// costs no disk write. False, with an error logged, when the record could not be written.
+    /// Writes the record to its file synchronously and flushes it to disk, replacing the
+    /// previous content atomically. A save whose text equals the last one written to this file,
+    /// while the file is unchanged, costs no disk write; a tracked record that did not change
+    /// costs nothing. False, with an error logged, when the record could not be written.
     bool Save();
+
+    /// Builds the text now (when the record changed) and hands it to the background writer; an
+    /// older text of the same file still queued is replaced by it (the latest wins). False, with
+    /// an error logged, when the text could not be built; a failed disk write is logged by the
+    /// writer. Without a running engine Runtime it is Save().
+    bool SaveInBackground();
+
+    /// Asks the background writer to flush every file it wrote without a flush, after the
+    /// writes queued so far; returns at once.
+    static void SyncToDisk();
+
+    /// Marks a record that tracks its changes as changed: its next save writes.
+    void MarkChanged() { _changed = true; }
+    /// False only for a record that tracks its changes and has none since its last save.
+    bool IsChanged() const { return !_tracksChanges || _changed; }
 
     /// Builds the text now and writes it on a background thread; the task completes on the main
     /// thread at a later frame once the text is on disk (or superseded by a newer save of the
@@ -111,8 +137,9 @@ public:
     /// The record as a JSON object (members in field order).
     nlohmann::ordered_json ToJson();
 
-    /// Blocks until every background write queued so far has finished, at most `timeout`;
-    /// false on time-out. For tests and the program's exit path.
+    /// Blocks until every background write queued so far has finished and every file is
+    /// flushed to disk, at most `timeout`; false on time-out. For tests and the program's exit
+    /// path.
     static bool WaitForPendingWrites(std::chrono::milliseconds timeout);
 
 protected:
@@ -120,6 +147,14 @@ protected:
     explicit DataBase(std::string_view typeName) : _typeName(typeName) {}
     DataBase(const DataBase&) = default;
     DataBase& operator=(const DataBase&) = default;
+
+    /// Saves of this record are skipped until MarkChanged (see the class comment).
+    void TrackChanges() { _tracksChanges = true; }
+
+    /// Appends the record's JSON text (members in field order), the save text before
+    /// encryption. Fields() writes it unless a record writes its text directly; the text must
+    /// read back through Fields().
+    virtual void AppendJsonText(std::string& out);
 
     /// Called after every load, once the fields have been read.
     virtual void OnLoad() {}
@@ -132,6 +167,8 @@ private:
     friend class DataFields;
 
     std::filesystem::path FilePath(const DataSettings& settings) const;
+    /// The write state of this record's file under `settings`, kept between saves.
+    detail::SaveFileState& FileStateFor(const std::shared_ptr<const DataSettings>& settings);
     std::string CreateSaveString(const DataSettings& settings);
     std::shared_ptr<const DataSettings> UsableSettings(std::string_view operation) const;
     void LoadFrom(const std::filesystem::path& file, const DataSettings& settings, bool& knownText,
@@ -139,6 +176,12 @@ private:
     void KeepDamagedCopy(const std::filesystem::path& file) const;
 
     std::string _typeName;
+    bool _tracksChanges = false;
+    bool _changed = true;
+    size_t _lastTextSize = 0;
+    std::shared_ptr<detail::SaveFileState> _file;
+    std::shared_ptr<const DataSettings> _fileSettings;
+    unsigned _filePathVersion = 0;
 };
 
 /// Creates a T, loads it from its file and returns it (the framework's LoadData<T>).

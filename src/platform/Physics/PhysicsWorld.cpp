@@ -288,16 +288,35 @@ void ForHandlers(Collider2D& self, Fn&& fn) {
         auto keep = go->shared_from_this();
         const auto& list = go->components();
         for (size_t i = 0; i < list.size(); ++i) {
-            auto component = list[i];  // kept alive through the call
+            Component* component = list[i].get();
             if (!component || component->IsDestroyed() || !component->isActiveAndEnabled())
                 continue;
-            if (auto* handler = dynamic_cast<IContactHandler2D*>(component.get())) fn(*handler);
+            IContactHandler2D* handler = component->contactHandler();
+            if (!handler) continue;
+            auto keep = list[i];  // alive through the call
+            fn(*handler);
             if (!Live(&self)) return;
         }
     }
 }
 
 }  // namespace
+
+}  // namespace Engine::detail
+
+namespace Engine {
+
+IContactHandler2D* Component::contactHandler() const {
+    if (!contactHandlerKnown_) {
+        contactHandler_ = dynamic_cast<IContactHandler2D*>(const_cast<Component*>(this));
+        contactHandlerKnown_ = true;
+    }
+    return contactHandler_;
+}
+
+}  // namespace Engine
+
+namespace Engine::detail {
 
 void PhysicsWorld::Deliver() {
     if (pending_.empty()) return;

@@ -38,6 +38,11 @@ bool PumpEvents(WindowRenderer& window, PointerEvents& pointers,
         if (e.type == SDL_WINDOWEVENT && e.window.windowID == window.windowId()) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ApplyLayout(window, pointers);
+            // The window system may have lost what was presented: draw the next frame anew.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED)
+                window.Invalidate();
         }
         if (e.type == SDL_MOUSEWHEEL && e.wheel.which != SDL_TOUCH_MOUSEID) {
             const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;

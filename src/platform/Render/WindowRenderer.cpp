@@ -79,6 +79,7 @@ const WindowLayout& WindowRenderer::UpdateLayout() {
         dh = wh;
     }
     layout_ = WindowLayout::Fit(ww, wh, dw, dh);
+    Invalidate();
     return layout_;
 }
 
@@ -87,6 +88,12 @@ unsigned WindowRenderer::windowId() const {
 }
 
 void WindowRenderer::Render(const UI::DrawList& list) {
+    if (presented_.Same(list)) {
+        ++skippedFrames_;
+        return;
+    }
+    presented_.Remember(list);
+    ++presentedFrames_;
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -8,6 +8,7 @@
 
 #include "platform/Render/IRenderer.h"
 #include "platform/Render/PointerEvents.h"
+#include "platform/Render/PresentedFrame.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -29,10 +30,17 @@ public:
     WindowRenderer(const WindowRenderer&) = delete;
     WindowRenderer& operator=(const WindowRenderer&) = delete;
 
-    /// Draws the list into the letter-box, the bars black, and presents.
+    /// Draws the list into the letter-box, the bars black, and presents. A list that draws the
+    /// same as the one presented last is not drawn again (an idle screen costs next to nothing),
+    /// unless the window asked for a redraw since (Invalidate).
     void Render(const UI::DrawList& list) override;
+    /// The window's content was lost or resized: the next Render draws whatever its list.
+    void Invalidate() { presented_.Forget(); }
+    /// Frames Render drew and presented, and frames it found unchanged and skipped.
+    long long presentedFrames() const { return presentedFrames_; }
+    long long skippedFrames() const { return skippedFrames_; }
 
-    /// Re-reads the window's sizes (after a resize).
+    /// Re-reads the window's sizes (after a resize); the next frame is drawn.
     const WindowLayout& UpdateLayout();
     const WindowLayout& layout() const { return layout_; }
     bool accelerated() const { return accelerated_; }
@@ -46,6 +54,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlDrawer> drawer_;
     WindowLayout layout_;
+    PresentedFrame presented_;
+    long long presentedFrames_ = 0;
+    long long skippedFrames_ = 0;
     bool accelerated_ = false;
     bool videoStarted_ = false;
 };

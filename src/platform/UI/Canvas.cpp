@@ -60,11 +60,32 @@ ScreenMapping ScreenMapping::For(const Camera* cam, float scale) {
 
 // ---------------------------------------------------------------- Canvas
 
+namespace {
+
+/// Every canvas alive. Graphics and canvases look for their canvas every frame: comparing the
+/// components up the hierarchy with these few is far cheaper than casting each of them.
+std::vector<Canvas*>& AllCanvases() {
+    static auto* canvases = new std::vector<Canvas*>();
+    return *canvases;
+}
+
+}  // namespace
+
+Canvas::Canvas() {
+    AllCanvases().push_back(this);
+}
+
+Canvas::~Canvas() {
+    std::erase(AllCanvases(), this);
+}
+
 Canvas* FindCanvasOf(const GameObject& object) {
+    const auto& all = AllCanvases();
+    if (all.empty()) return nullptr;
     for (const Transform* t = &object.transform(); t; t = t->parent()) {
         for (const auto& c : t->gameObject().components()) {
-            auto* canvas = dynamic_cast<Canvas*>(c.get());
-            if (canvas && !canvas->IsDestroyed() && canvas->enabled()) return canvas;
+            const auto it = std::find(all.begin(), all.end(), c.get());
+            if (it != all.end() && !(*it)->IsDestroyed() && (*it)->enabled()) return *it;
         }
     }
     return nullptr;
@@ -172,11 +193,17 @@ void Canvas::FitToScreen() {
 
 namespace {
 
-std::vector<Canvas*> Sorted(std::vector<Canvas*> list) {
-    std::stable_sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
+void SortInDrawOrder(std::vector<Canvas*>& list) {
+    // Instance ids are unique, so the order is total: a plain sort (no temporary buffer, unlike
+    // a stable one) gives the same list.
+    std::sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
         if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
         return a->GetInstanceID() < b->GetInstanceID();
     });
+}
+
+std::vector<Canvas*> Sorted(std::vector<Canvas*> list) {
+    SortInDrawOrder(list);
     return list;
 }
 
@@ -195,7 +222,18 @@ std::vector<Canvas*> Canvas::AllSortingCanvasesInDrawOrder() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    for (auto* c : AllRootCanvasesInDrawOrder()) c->FitToScreen();
+    // Every frame: the list keeps its memory between frames (a nested call gets its own).
+    static std::vector<Canvas*> frameList;
+    static bool inUse = false;
+    std::vector<Canvas*> nested;
+    std::vector<Canvas*>& roots = inUse ? nested : frameList;
+    const bool outer = !inUse;
+    inUse = true;
+    detail::Canvases().LiveInto(roots);
+    std::erase_if(roots, [](const Canvas* c) { return !c->isRootCanvas(); });
+    SortInDrawOrder(roots);
+    for (auto* c : roots) c->FitToScreen();
+    if (outer) inUse = false;
     detail::CheckLayoutGroups();
     LayoutRebuilder::RebuildPending();
 }

@@ -39,7 +39,10 @@ struct ScreenMapping {
 
 class Canvas : public Component {
 public:
-    Canvas() = default;
+    Canvas();
+    ~Canvas() override;
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
     /// Template fields (for derived types: TypeBuilder::Base<Canvas>()).
     static void Reflect(TypeBuilder<Canvas>& t);
 

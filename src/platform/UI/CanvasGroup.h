@@ -10,7 +10,10 @@ namespace Engine::UI {
 
 class CanvasGroup : public Component {
 public:
-    CanvasGroup() = default;
+    CanvasGroup();
+    ~CanvasGroup() override;
+    CanvasGroup(const CanvasGroup&) = delete;
+    CanvasGroup& operator=(const CanvasGroup&) = delete;
     /// Template fields (for derived types: TypeBuilder::Base<CanvasGroup>()).
     static void Reflect(TypeBuilder<CanvasGroup>& t);
 

@@ -79,8 +79,11 @@ void EventSystem::RaycastAll(const PointerEventData& data,
 }
 
 BaseInputModule* EventSystem::currentInputModule() const {
-    for (auto& m : gameObject().GetComponents<BaseInputModule>())
-        if (m->isActiveAndEnabled()) return m.get();
+    // Asked every frame: walk the components in place instead of collecting them.
+    for (const auto& c : gameObject().components())
+        if (auto* m = dynamic_cast<BaseInputModule*>(c.get());
+            m && !m->IsDestroyed() && m->isActiveAndEnabled())
+            return m;
     return nullptr;
 }
 

@@ -49,8 +49,10 @@ EventSystem* BaseInputModule::eventSystem() const {
 }
 
 BaseInput* BaseInputModule::input() const {
-    for (auto& i : gameObject().GetComponents<BaseInput>())
-        if (i->enabled()) return i.get();
+    // Asked every frame: walk the components in place instead of collecting them.
+    for (const auto& c : gameObject().components())
+        if (auto* i = dynamic_cast<BaseInput*>(c.get()); i && !i->IsDestroyed() && i->enabled())
+            return i;
     return nullptr;
 }
 

@@ -29,13 +29,18 @@ public:
     }
     /// Live (enabled, on an active object) entries, in registration order.
     std::vector<T*> Live() {
-        Prune();
         std::vector<T*> out;
+        LiveInto(out);
+        return out;
+    }
+    /// As Live(), into a caller's list (replacing its content) that keeps its memory.
+    void LiveInto(std::vector<T*>& out) {
+        Prune();
+        out.clear();
         out.reserve(items_.size());
         for (auto& w : items_)
             if (auto p = w.lock(); p && !p->IsDestroyed() && p->isActiveAndEnabled())
                 out.push_back(p.get());
-        return out;
     }
 
 private:

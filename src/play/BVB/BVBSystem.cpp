@@ -1,5 +1,6 @@
 #include "play/BVB/BVBSystem.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -19,7 +20,75 @@ int RoundHalfEven(float v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
+void AppendInt(std::string& out, std::int64_t n) {
+    char buffer[24];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, n);
+    out.append(buffer, written.ptr);
+}
+
+void AppendMember(std::string& out, std::string_view name, std::int64_t value) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+    AppendInt(out, value);
+}
+
+void AppendBlocks(std::string& out, const std::vector<BlockData>& blocks) {
+    out.push_back('[');
+    bool firstBlock = true;
+    for (const BlockData& b : blocks) {
+        if (!firstBlock) out.push_back(',');
+        firstBlock = false;
+        out += "{\"positions\":[";
+        bool firstCell = true;
+        for (const Vector2Int& p : b.positions) {
+            if (!firstCell) out.push_back(',');
+            firstCell = false;
+            out += "{\"x\":";
+            AppendInt(out, p.x);
+            out += ",\"y\":";
+            AppendInt(out, p.y);
+            out.push_back('}');
+        }
+        out.push_back(']');
+        AppendMember(out, "blockType", static_cast<int>(b.blockType));
+        AppendMember(out, "triggerType", static_cast<int>(b.triggerType));
+        AppendMember(out, "brickShape", static_cast<int>(b.brickShape));
+        AppendMember(out, "brickType", static_cast<int>(b.brickType));
+        AppendMember(out, "hp", b.hp);
+        AppendMember(out, "maxHp", b.maxHp);
+        out.push_back('}');
+    }
+    out.push_back(']');
+}
+
 }  // namespace
+
+void AppendGameLevelJson(std::string& out, const GameLevel& level) {
+    out += "{\"level\":";
+    AppendBlocks(out, level.level);
+    out += ",\"blocks\":";
+    AppendBlocks(out, level.blocks);
+    AppendMember(out, "score", level.score);
+    AppendMember(out, "totalTargetCount", level.totalTargetCount);
+    AppendMember(out, "maxHp", level.maxHp);
+    AppendMember(out, "luckyCount", level.luckyCount);
+    AppendMember(out, "cfgId", level.cfgId);
+    out += level.isSpecial ? ",\"isSpecial\":true" : ",\"isSpecial\":false";
+    AppendMember(out, "roundCount", level.roundCount);
+    out.push_back('}');
+}
+
+void GameLevelData::AppendJsonText(std::string& out) {
+    OnBeforeSerialize();
+    out += "{\"currentLevel\":";
+    if (currentLevel) {
+        AppendGameLevelJson(out, *currentLevel);
+    } else {
+        out += "null";
+    }
+    out.push_back('}');
+}
 
 void BVBSystemData::OnDefault() {
     specialLevel = 0;
@@ -76,14 +145,15 @@ void BVBSystem::OnSystemUnInit() {
     if (OFramework::Event::EventManager::Instance()) OFramework::Orrin::UnregisterAllEvents(this);
 }
 
+// Both change at a level's end, on the frame: saved off it, flushed with the level's end.
 void BVBSystem::SetSpecialLevel(int value) {
     _data->specialLevel = value;
-    _data->Save();
+    _data->SaveInBackground();
 }
 
 void BVBSystem::SetStars(int value) {
     _data->stars = value;
-    _data->Save();
+    _data->SaveInBackground();
 }
 
 const GameLevel* BVBSystem::CurrentLevel() const {
@@ -91,8 +161,12 @@ const GameLevel* BVBSystem::CurrentLevel() const {
 }
 
 void BVBSystem::SaveGameLevel(const GameLevel& gameLevel) {
-    _levelData->currentLevel = gameLevel;
-    _levelData->Save();
+    // Most saves (the timed ones between hits) find the level as it was.
+    if (!_levelData->currentLevel || !(*_levelData->currentLevel == gameLevel)) {
+        _levelData->currentLevel = gameLevel;  // reuses the stored blocks' memory
+        _levelData->MarkChanged();
+    }
+    _levelData->SaveInBackground();
 }
 
 void BVBSystem::Save() {

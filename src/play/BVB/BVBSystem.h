@@ -40,13 +40,21 @@ protected:
 class GameLevelData : public OFramework::DataBase {
 public:
     static constexpr std::string_view TypeName = "Game.BVB.GameLevelData";
-    GameLevelData() : DataBase(TypeName) {}
+    GameLevelData() : DataBase(TypeName) { TrackChanges(); }
 
-    /// The level in play; absent until one has been saved.
+    /// The level in play; absent until one has been saved. Call MarkChanged() after changing it.
     std::optional<GameLevel> currentLevel;
 
     void Fields(OFramework::DataFields& f) override;
+
+protected:
+    /// The level written straight to text, as the level's JSON writes it: a save is saved
+    /// several times a second and after every kill.
+    void AppendJsonText(std::string& out) override;
 };
+
+/// Appends the JSON text of `level` exactly as `nlohmann::ordered_json(level).dump()` writes it.
+void AppendGameLevelJson(std::string& out, const GameLevel& level);
 
 class BVBSystem : public Marrowby::GameSystemBase<BVBSystem> {
 public:
@@ -58,7 +66,8 @@ public:
     void SetStars(int value);
     /// The saved level in play, or null.
     const GameLevel* CurrentLevel() const;
-    /// Stores `gameLevel` as the level in play and saves it.
+    /// Stores `gameLevel` as the level in play and saves it in the background; nothing happens
+    /// when it equals the stored one.
     void SaveGameLevel(const GameLevel& gameLevel);
     void Save();
 

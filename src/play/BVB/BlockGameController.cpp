@@ -827,6 +827,8 @@ void BlockGameController::FinishLevel() {
     else
         FinishNormalLevel().Forget();
     if (Orrin::EventMgr()) Orrin::PublishEvent("OnLevelFinished");
+    // Saves in play reach the disk at most once a second; a finished level is worth a flush.
+    OFramework::DataBase::SyncToDisk();
 }
 
 Engine::Task<void> BlockGameController::FinishNormalLevel() {
@@ -1070,7 +1072,8 @@ void BlockGameController::Update() {
             ChangeFireDirection({h.x - f.x, h.y - f.y});
         }
     }
-    DrawFireLine();
+    // During a round the preview is hidden: casting it would draw nothing.
+    if (auto line = _fireLineObject.Get(); !line || line->activeInHierarchy()) DrawFireLine();
 }
 
 // ---------------------------------------------------------------------------------------------
