@@ -44,6 +44,7 @@ Engine::Task<void> EventReporterAbstract::Initialize(std::vector<std::string> en
     enabledEventNames = std::move(enabledEventNames_);
     eventNameMap = std::move(eventNameMap_);
     eventParameterNameMap = std::move(eventParameterNameMap_);
+    ++commonVersion_;
     detail::LogInformation(*this,
                            [&] { return "Log event reporter " + Name() + " init finished."; });
     AfterInitialize(enabledEventNames, eventNameMap, eventParameterNameMap);
@@ -60,11 +61,53 @@ void EventReporterAbstract::ChangeEventNameMap(StringMap eventNameMap_) {
 
 void EventReporterAbstract::ChangeEventParameterNameMap(StringMap eventParameterNameMap_) {
     eventParameterNameMap = std::move(eventParameterNameMap_);
+    ++commonVersion_;
 }
 
 void EventReporterAbstract::AddCommonEventParameter(std::string eventParameterName,
                                                     std::string value) {
     commonEventParameters.Set(std::move(eventParameterName), std::move(value));
+    ++commonVersion_;
+}
+
+const StringMap* EventReporterAbstract::MappedCommonParameters() {
+    if (mappedCommonVersion_ != commonVersion_) {
+        mappedCommon_.Clear();
+        mappedCommonUnique_ = true;
+        for (const auto& [key, value] : commonEventParameters) {
+            std::string mapped = MapName(key, eventParameterNameMap);
+            if (mappedCommon_.Contains(mapped)) mappedCommonUnique_ = false;
+            mappedCommon_.AddUnchecked(std::move(mapped), value);
+        }
+        mappedCommonVersion_ = commonVersion_;
+    }
+    return mappedCommonUnique_ ? &mappedCommon_ : nullptr;
+}
+
+std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const std::string& name,
+                                                                          const StringMap& own) {
+    const StringMap* common = MappedCommonParameters();
+    if (!common) return std::nullopt;
+    StringMap mappedOwn;
+    mappedOwn.Reserve(own.size());
+    for (const auto& [key, value] : own) {
+        if (commonEventParameters.Contains(key)) return std::nullopt;  // replaces a common one
+        std::string mapped = MapName(key, eventParameterNameMap);
+        if (common->Contains(mapped) || mappedOwn.Contains(mapped)) return std::nullopt;
+        mappedOwn.AddUnchecked(std::move(mapped), value);
+    }
+    return LogEventApartInternal(MapName(name, eventNameMap), MappedCommon{*common, commonVersion_},
+                                 std::move(mappedOwn));
+}
+
+Engine::Task<void> EventReporterAbstract::LogEventApartInternal(std::string name,
+                                                                const MappedCommon& common,
+                                                                StringMap own) {
+    StringMap outgoing;
+    outgoing.Reserve(common.parameters.size() + own.size());
+    for (const auto& [key, value] : common.parameters) outgoing.AddUnchecked(key, value);
+    for (const auto& [key, value] : own) outgoing.AddUnchecked(key, value);
+    return LogEventInternal(std::move(name), std::move(outgoing));
 }
 
 Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSet eventParameters) {
@@ -78,6 +121,9 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
     // name, then the event's other parameters) is built with its names already mapped.
     static const StringMap kNone;
     const StringMap& own = eventParameters ? *eventParameters : kNone;
+    if (deliversCommonApart) {
+        if (auto apart = TryLogEventApart(name, own)) return std::move(*apart);
+    }
     StringMap outgoing;
     outgoing.Reserve(commonEventParameters.size() + own.size());
     Flags replacedOwn(own.size());
