@@ -88,21 +88,26 @@ std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const 
                                                                           const StringMap& own) {
     const StringMap* common = MappedCommonParameters();
     if (!common) return std::nullopt;
+    for (const auto& [key, value] : own)
+        if (commonEventParameters.Contains(key)) return std::nullopt;  // replaces a common one
+    const MappedCommon apart{*common, commonVersion_};
+    if (eventParameterNameMap.empty()) {
+        // Names stay as they are: the event's own set goes as it is, without a copy.
+        return LogEventApartInternal(MapName(name, eventNameMap), apart, own);
+    }
     StringMap mappedOwn;
     mappedOwn.Reserve(own.size());
     for (const auto& [key, value] : own) {
-        if (commonEventParameters.Contains(key)) return std::nullopt;  // replaces a common one
         std::string mapped = MapName(key, eventParameterNameMap);
         if (common->Contains(mapped) || mappedOwn.Contains(mapped)) return std::nullopt;
         mappedOwn.AddUnchecked(std::move(mapped), value);
     }
-    return LogEventApartInternal(MapName(name, eventNameMap), MappedCommon{*common, commonVersion_},
-                                 std::move(mappedOwn));
+    return LogEventApartInternal(MapName(name, eventNameMap), apart, mappedOwn);
 }
 
 Engine::Task<void> EventReporterAbstract::LogEventApartInternal(std::string name,
                                                                 const MappedCommon& common,
-                                                                StringMap own) {
+                                                                const StringMap& own) {
     StringMap outgoing;
     outgoing.Reserve(common.parameters.size() + own.size());
     for (const auto& [key, value] : common.parameters) outgoing.AddUnchecked(key, value);

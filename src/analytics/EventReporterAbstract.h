@@ -66,10 +66,11 @@ protected:
     /// For a reporter that set deliversCommonApart: an event whose outgoing set is exactly
     /// `common` followed by `own` (names mapped, none of them meeting another), so it can keep
     /// its own ready form of the common part. Events whose parameters replace a common one, or
-    /// whose mapped names clash, still go to LogEventInternal. By default merges and
-    /// calls it.
+    /// whose mapped names clash, still go to LogEventInternal. Both sets live only during the
+    /// call (`own` may be the logged set itself): a reporter that keeps them copies them. By
+    /// default merges and calls LogEventInternal.
     virtual Engine::Task<void> LogEventApartInternal(std::string name, const MappedCommon& common,
-                                                     StringMap own);
+                                                     const StringMap& own);
     /// Set by a reporter that wants the common part apart (above).
     bool deliversCommonApart = false;
 

@@ -159,7 +159,7 @@ Engine::Task<void> VarnelLogEventReporter::LogEventInternal(std::string name,
 
 Engine::Task<void> VarnelLogEventReporter::LogEventApartInternal(std::string name,
                                                                  const MappedCommon& common,
-                                                                 LogEvents::StringMap own) {
+                                                                 const LogEvents::StringMap& own) {
     if (commonFragmentVersion_ != common.version) {
         commonFragment_.clear();
         bool first = true;
@@ -168,24 +168,60 @@ Engine::Task<void> VarnelLogEventReporter::LogEventApartInternal(std::string nam
         detail::AppendJsonStringContent(commonFragmentString_, commonFragment_);
         commonFragmentVersion_ = common.version;
     }
+    // The record's line carries the parameters once more, as a string: both forms are written
+    // side by side, the common part of each ready.
     std::string parameters;
     parameters.reserve(commonFragment_.size() + 32 * own.size() + 2);
     parameters.push_back('{');
     parameters += commonFragment_;
-    const std::size_t ownFrom = parameters.size();
-    bool first = commonFragment_.empty();
-    AppendMembers(parameters, own, first);
-    parameters.push_back('}');
-    // The record's line carries the parameters once more, as a string: the common part of
-    // that is ready too.
     parametersString_.clear();
     parametersString_ += "\"{";
     parametersString_ += commonFragmentString_;
-    detail::AppendJsonStringContent(parametersString_,
-                                    std::string_view(parameters).substr(ownFrom));
-    parametersString_.push_back('"');
+    bool first = commonFragment_.empty();
+    for (const auto& [key, value] : own) {
+        const std::size_t from = parameters.size();
+        if (!first) parameters.push_back(',');
+        first = false;
+        detail::AppendJsonString(parameters, key);
+        parameters.push_back(':');
+        if (value.size() < kMemoMinBytes) {
+            detail::AppendJsonString(parameters, value);
+            detail::AppendJsonStringContent(parametersString_,
+                                            std::string_view(parameters).substr(from));
+            continue;
+        }
+        detail::AppendJsonStringContent(parametersString_,
+                                        std::string_view(parameters).substr(from));
+        const ValueMemo& memo = Memo(key, value);
+        parameters += memo.json;
+        parametersString_ += memo.jsonString;
+    }
+    parameters.push_back('}');
+    parametersString_ += "}\"";
     AddRecord(std::move(name), std::move(parameters), parametersString_);
     return {};
+}
+
+const VarnelLogEventReporter::ValueMemo& VarnelLogEventReporter::Memo(const std::string& name,
+                                                                      const std::string& value) {
+    auto it = std::find_if(memos_.begin(), memos_.end(),
+                           [&](const ValueMemo& memo) { return memo.name == name; });
+    if (it == memos_.end()) {
+        if (memos_.size() < kMaxMemos) {
+            it = memos_.emplace(memos_.end());
+        } else {
+            it = memos_.begin() + static_cast<std::ptrdiff_t>(nextMemo_++ % kMaxMemos);
+        }
+        it->name = name;
+    } else if (it->value == value) {
+        return *it;
+    }
+    it->value = value;
+    it->json.clear();
+    detail::AppendJsonString(it->json, value);
+    it->jsonString.clear();
+    detail::AppendJsonStringContent(it->jsonString, it->json);
+    return *it;
 }
 
 std::string VarnelLogEventReporter::NextId() {

@@ -93,7 +93,7 @@ protected:
     /// The device parameters are the common ones: their JSON is kept as one ready fragment,
     /// written again only when they change.
     Engine::Task<void> LogEventApartInternal(std::string name, const MappedCommon& common,
-                                             LogEvents::StringMap own) override;
+                                             const LogEvents::StringMap& own) override;
 
 private:
     VarnelLogEventReporter(std::shared_ptr<Varnel> client, std::vector<std::string> eventNames);
@@ -120,6 +120,19 @@ private:
     std::string commonFragmentString_;
     /// Reused for each event's parameters as a JSON string.
     std::string parametersString_;
+    /// A long event parameter (an asset list, say) is mostly the same from one event to the
+    /// next: its last value is kept with both its written forms.
+    struct ValueMemo {
+        std::string name;
+        std::string value;
+        std::string json;        // as a JSON string
+        std::string jsonString;  // that, inside a JSON string
+    };
+    static constexpr std::size_t kMemoMinBytes = 64;
+    static constexpr std::size_t kMaxMemos = 8;
+    const ValueMemo& Memo(const std::string& name, const std::string& value);
+    std::vector<ValueMemo> memos_;
+    std::size_t nextMemo_ = 0;
     std::uint64_t commonFragmentVersion_ = 0;
     /// The random version-4 UUID ids count up from, as text up to its last group, and that
     /// group's value; redrawn after kIdsPerDraw ids.

@@ -255,11 +255,10 @@ public:
 
 protected:
     Engine::Task<void> LogEventApartInternal(std::string name, const MappedCommon& common,
-                                             StringMap own) override {
+                                             const StringMap& own) override {
         versions.push_back(common.version);
         commons.push_back(common.parameters);
-        return EventReporterAbstract::LogEventApartInternal(std::move(name), common,
-                                                            std::move(own));
+        return EventReporterAbstract::LogEventApartInternal(std::move(name), common, own);
     }
 };
 
