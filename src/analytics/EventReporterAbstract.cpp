@@ -149,8 +149,11 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
         // Merged names are unique, so only a renamed parameter can meet another of its name.
         Flags renamed(outgoing.size());
         for (std::size_t i = 0; i < outgoing.size(); ++i) {
-            std::string mapped = MapName(outgoing[i].first, eventParameterNameMap);
-            if (mapped == outgoing[i].first) continue;
+            // Most names match no key: they cost no copy.
+            std::string mapped;
+            if (!MapNameTo(outgoing[i].first, eventParameterNameMap, mapped) ||
+                mapped == outgoing[i].first)
+                continue;
             outgoing.RenameAt(i, std::move(mapped));
             renamed.Set(i);
         }
@@ -170,25 +173,34 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
 }
 
 std::string EventReporterAbstract::MapName(const std::string& eventName, const StringMap& nameMap) {
-    if (nameMap.empty()) return eventName;
+    std::string mapped;
+    if (MapNameTo(eventName, nameMap, mapped)) return mapped;
+    return eventName;
+}
+
+bool EventReporterAbstract::MapNameTo(const std::string& eventName, const StringMap& nameMap,
+                                      std::string& mapped) {
     for (const auto& [key, value] : nameMap) {
         if (!MatchesNamePattern(key, eventName)) continue;
-        if (key.empty() || key.back() != '_') return value;
+        if (key.empty() || key.back() != '_') {
+            mapped = value;
+            return true;
+        }
 
         const std::string replacement = value + "_";
-        std::string result;
-        result.reserve(eventName.size() + replacement.size());
+        mapped.clear();
+        mapped.reserve(eventName.size() + replacement.size());
         std::size_t from = 0;
         for (std::size_t at = eventName.find(key); at != std::string::npos;
              at = eventName.find(key, from)) {
-            result.append(eventName, from, at - from).append(replacement);
+            mapped.append(eventName, from, at - from).append(replacement);
             from = at + key.size();
         }
-        result.append(eventName, from, std::string::npos);
-        if (!result.empty() && result.back() == '_') result.pop_back();
-        return result;
+        mapped.append(eventName, from, std::string::npos);
+        if (!mapped.empty() && mapped.back() == '_') mapped.pop_back();
+        return true;
     }
-    return eventName;
+    return false;
 }
 
 void EventReporterAbstract::AfterInitialize(const std::vector<std::string>&, const StringMap&,

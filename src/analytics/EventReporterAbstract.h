@@ -43,6 +43,9 @@ public:
     /// 'level_5' to 'lv_5' and 'level_' to 'lv', and leaves 'level' as it is). Unmatched names,
     /// and every name under an empty map, stay as they are.
     static std::string MapName(const std::string& eventName, const StringMap& nameMap);
+    /// MapName into `mapped`; false, leaving `mapped` alone, when no key matches.
+    static bool MapNameTo(const std::string& eventName, const StringMap& nameMap,
+                          std::string& mapped);
 
     const std::vector<std::string>& EnabledEventNames() const { return enabledEventNames; }
     const CommonEventParameter& CommonEventParameters() const { return commonEventParameters; }
