@@ -152,20 +152,27 @@ struct PipelineFixture {
 const char* const kEventNames[] = {"level_start", "round_end", "ad_show",  "coin_get",
                                    "round_start", "level_end", "ad_click", "popup_open"};
 
+// Logs event number `i` of the mix, with the parameters of a level event.
+void LogMixEvent(long long i) {
+    auto parameters = LogEvents::MakeParameters(
+        {{"level", "12"}, {"score", "4500"}, {"balls", "18"}, {"mode", "normal"}});
+    auto task = LogEventReporter::LogEvent(kEventNames[i % 8], std::move(parameters));
+    benchmark::DoNotOptimize(task.IsCompleted());
+}
+
+void SetAllocsPerEvent(benchmark::State& state, long long allocations, long long events) {
+    state.counters["allocs_per_event"] =
+        benchmark::Counter(events ? static_cast<double>(allocations) / events : 0);
+}
+
 void BM_AnalyticsLogEvent(benchmark::State& state) {
     PipelineFixture f;
     long long events = 0;
     const long long start = BenchSupport::AllocationCount();
     for (auto _ : state) {
-        auto parameters = LogEvents::MakeParameters(
-            {{"level", "12"}, {"score", "4500"}, {"balls", "18"}, {"mode", "normal"}});
-        auto task = LogEventReporter::LogEvent(kEventNames[events % 8], std::move(parameters));
-        benchmark::DoNotOptimize(task.IsCompleted());
-        ++events;
+        LogMixEvent(events++);
     }
-    const long long allocations = BenchSupport::AllocationCount() - start;
-    state.counters["allocs_per_event"] =
-        benchmark::Counter(events ? static_cast<double>(allocations) / events : 0);
+    SetAllocsPerEvent(state, BenchSupport::AllocationCount() - start, events);
     state.counters["deliveries_per_event"] = benchmark::Counter(
         events ? static_cast<double>(f.cloud->delivered + f.attribution->delivered) / events : 0);
     state.SetItemsProcessed(events);
@@ -182,15 +189,9 @@ void BM_AnalyticsLogEventReportersOnly(benchmark::State& state) {
     long long events = 0;
     const long long start = BenchSupport::AllocationCount();
     for (auto _ : state) {
-        auto parameters = LogEvents::MakeParameters(
-            {{"level", "12"}, {"score", "4500"}, {"balls", "18"}, {"mode", "normal"}});
-        auto task = LogEventReporter::LogEvent(kEventNames[events % 8], std::move(parameters));
-        benchmark::DoNotOptimize(task.IsCompleted());
-        ++events;
+        LogMixEvent(events++);
     }
-    const long long allocations = BenchSupport::AllocationCount() - start;
-    state.counters["allocs_per_event"] =
-        benchmark::Counter(events ? static_cast<double>(allocations) / events : 0);
+    SetAllocsPerEvent(state, BenchSupport::AllocationCount() - start, events);
     state.SetItemsProcessed(events);
 }
 BENCHMARK(BM_AnalyticsLogEventReportersOnly);
@@ -217,15 +218,10 @@ void BM_AnalyticsLogEventCloudReporter(benchmark::State& state) {
         long long events = 0;
         const long long start = BenchSupport::AllocationCount();
         for (auto _ : state) {
-            auto parameters = LogEvents::MakeParameters(
-                {{"level", "12"}, {"score", "4500"}, {"balls", "18"}, {"mode", "normal"}});
-            auto task = LogEventReporter::LogEvent(kEventNames[events % 8], std::move(parameters));
-            benchmark::DoNotOptimize(task.IsCompleted());
+            LogMixEvent(events);
             if (++events % 64 == 0) reporter->FlushWaitingList();
         }
-        const long long allocations = BenchSupport::AllocationCount() - start;
-        state.counters["allocs_per_event"] =
-            benchmark::Counter(events ? static_cast<double>(allocations) / events : 0);
+        SetAllocsPerEvent(state, BenchSupport::AllocationCount() - start, events);
         if (!full) state.counters["goal_items_per_second"] = kGoalEventsPerSecond;
         state.SetLabel(full ? "list full" : "within limits; goal: >= 200k events/s/core");
         state.SetItemsProcessed(events);
