@@ -369,8 +369,13 @@ TEST_F(VarnelReporterTest, AChangedDeviceParameterReachesTheNextEventsOnly) {
     auto own = MakeParameters({{"countryCode", "FR"}, {"k", "own"}});  // replaces a common one
     ASSERT_TRUE(Client()->LogEvent("replaced", own).IsCompleted());
     std::map<std::string, json> params;
-    for (const auto& r : Client()->VarnelReporter()->WaitingList())
+    for (const auto& r : Client()->VarnelReporter()->WaitingList()) {
         params[r.EventName] = json::parse(r.ParametersJson);
+        // The text is the parameters' compact JSON, as it was written from a JSON value.
+        EXPECT_EQ(nlohmann::ordered_json::parse(r.ParametersJson)
+                      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                  r.ParametersJson);
+    }
     for (const char* name : {"before", "after", "replaced"})
         ASSERT_TRUE(params.count(name)) << name;
     EXPECT_FALSE(params["before"].contains("extra"));
