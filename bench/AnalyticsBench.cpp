@@ -5,10 +5,18 @@
 // one LogEvent, derived events and deliveries included.
 //
 // Information lines are filtered out by the loggers' level, as they are in a release build.
+//
+// BM_AnalyticsLogEventCloudReporter attaches the game's own cloud reporter in place of the null
+// "Cloud" one, as the cloud client adds it (no rename maps, its device parameters), writing its
+// waiting list to a scratch folder once per 64 events, as the tick would. "full:0" logs 4 000
+// events into a fresh list (the goal's case: a device that uploads); "full:1" logs into a list
+// held at its 10 000-record limit (a device long offline), where every write also drops the
+// oldest records and the file is compacted every 10 000 events.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,10 +28,12 @@
 #include "analytics/Intercepts/AbGroupEventIntercept.h"
 #include "analytics/Intercepts/EventCounterIntercept.h"
 #include "analytics/LogEventReporter.h"
+#include "cloud/VarnelLogEventReporter.h"
 #include "common/IocContainer.h"
 #include "common/LocalStorage.h"
 #include "common/Logging.h"
 #include "common/MemoryLocalStorage.h"
+#include "platform/Application.h"
 #include "platform/Debug.h"
 #include "support/AllocationCounter.h"
 
@@ -77,7 +87,8 @@ LogEvents::Intercepts::AbGroupEvent Group(const char* name, const char* value,
 }
 
 struct PipelineFixture {
-    PipelineFixture() {
+    /// `realCloud`: the cloud client's reporter stands where the null "Cloud" one would.
+    explicit PipelineFixture(bool realCloud = false) {
         using namespace Common;
         Engine::Debug::SetStderrEnabled(false);
         LogEventReporter::ResetForTesting();
@@ -104,9 +115,15 @@ struct PipelineFixture {
             std::make_shared<Assets::EventIntercepts::AssetEventIntercept>(
                 std::make_shared<TenAssets>(), "assets"));
 
+        if (realCloud) {
+            varnel = Cloud::VarnelLogEventReporter::Create(nullptr);
+            varnel->Logger()->SetEnableLogLevel(Common::LogLevel::Warning);
+            LogEventReporter::AddEventReporter(varnel);
+        }
         for (auto* reporter : {&cloud, &attribution}) {
             *reporter =
                 std::make_shared<NullReporter>(reporter == &cloud ? "Cloud" : "Attribution");
+            if (realCloud && reporter == &cloud) continue;
             LogEventReporter::AddEventReporter(
                 *reporter, {}, StringMap{{"level_", "lv"}, {"ad_show", "rv"}, {"round_", "r"}},
                 StringMap{{"common_0", "c0"}, {"score", "s"}, {"level_", "lv"}});
@@ -128,26 +145,34 @@ struct PipelineFixture {
 
     std::shared_ptr<NullReporter> cloud;
     std::shared_ptr<NullReporter> attribution;
+    std::shared_ptr<Cloud::VarnelLogEventReporter> varnel;
 };
 
 // A mix of the game's events: counted and A/B-duplicated ones, and plain ones.
 const char* const kEventNames[] = {"level_start", "round_end", "ad_show",  "coin_get",
                                    "round_start", "level_end", "ad_click", "popup_open"};
 
+// Logs event number `i` of the mix, with the parameters of a level event.
+void LogMixEvent(long long i) {
+    auto parameters = LogEvents::MakeParameters(
+        {{"level", "12"}, {"score", "4500"}, {"balls", "18"}, {"mode", "normal"}});
+    auto task = LogEventReporter::LogEvent(kEventNames[i % 8], std::move(parameters));
+    benchmark::DoNotOptimize(task.IsCompleted());
+}
+
+void SetAllocsPerEvent(benchmark::State& state, long long allocations, long long events) {
+    state.counters["allocs_per_event"] =
+        benchmark::Counter(events ? static_cast<double>(allocations) / events : 0);
+}
+
 void BM_AnalyticsLogEvent(benchmark::State& state) {
     PipelineFixture f;
     long long events = 0;
     const long long start = BenchSupport::AllocationCount();
     for (auto _ : state) {
-        auto parameters = LogEvents::MakeParameters(
-            {{"level", "12"}, {"score", "4500"}, {"balls", "18"}, {"mode", "normal"}});
-        auto task = LogEventReporter::LogEvent(kEventNames[events % 8], std::move(parameters));
-        benchmark::DoNotOptimize(task.IsCompleted());
-        ++events;
+        LogMixEvent(events++);
     }
-    const long long allocations = BenchSupport::AllocationCount() - start;
-    state.counters["allocs_per_event"] =
-        benchmark::Counter(events ? static_cast<double>(allocations) / events : 0);
+    SetAllocsPerEvent(state, BenchSupport::AllocationCount() - start, events);
     state.counters["deliveries_per_event"] = benchmark::Counter(
         events ? static_cast<double>(f.cloud->delivered + f.attribution->delivered) / events : 0);
     state.SetItemsProcessed(events);
@@ -164,17 +189,52 @@ void BM_AnalyticsLogEventReportersOnly(benchmark::State& state) {
     long long events = 0;
     const long long start = BenchSupport::AllocationCount();
     for (auto _ : state) {
-        auto parameters = LogEvents::MakeParameters(
-            {{"level", "12"}, {"score", "4500"}, {"balls", "18"}, {"mode", "normal"}});
-        auto task = LogEventReporter::LogEvent(kEventNames[events % 8], std::move(parameters));
-        benchmark::DoNotOptimize(task.IsCompleted());
-        ++events;
+        LogMixEvent(events++);
     }
-    const long long allocations = BenchSupport::AllocationCount() - start;
-    state.counters["allocs_per_event"] =
-        benchmark::Counter(events ? static_cast<double>(allocations) / events : 0);
+    SetAllocsPerEvent(state, BenchSupport::AllocationCount() - start, events);
     state.SetItemsProcessed(events);
 }
 BENCHMARK(BM_AnalyticsLogEventReportersOnly);
+
+// The full pipeline with the real cloud reporter, the figure its goal is set for.
+void BM_AnalyticsLogEventCloudReporter(benchmark::State& state) {
+    constexpr double kGoalEventsPerSecond = 200000;
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "bvb-bench-cloud-reporter";
+    fs::remove_all(folder);
+    const fs::path previousData = Engine::Application::persistentDataPath();
+    Engine::Application::SetPersistentDataPath(folder);
+    {
+        PipelineFixture f(true);
+        auto& reporter = f.varnel;
+        const bool full = state.range(0) == 1;
+        if (full) {
+            const auto limit = Cloud::VarnelLogEventReporter::StoreLimits().maxRecords;
+            for (std::size_t i = 0; i < limit; ++i)
+                LogEventReporter::LogEvent("fill", LogEvents::MakeParameters({{"i", "1"}}))
+                    .Forget();
+            reporter->FlushWaitingList();
+        }
+        long long events = 0;
+        const long long start = BenchSupport::AllocationCount();
+        for (auto _ : state) {
+            LogMixEvent(events);
+            if (++events % 64 == 0) reporter->FlushWaitingList();
+        }
+        SetAllocsPerEvent(state, BenchSupport::AllocationCount() - start, events);
+        if (!full) state.counters["goal_items_per_second"] = kGoalEventsPerSecond;
+        state.SetLabel(full ? "list full" : "within limits; goal: >= 200k events/s/core");
+        state.SetItemsProcessed(events);
+    }
+    Engine::Application::SetPersistentDataPath(previousData);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_AnalyticsLogEventCloudReporter)
+    ->ArgName("full")
+    ->Arg(0)
+    ->Iterations(4000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AnalyticsLogEventCloudReporter)->ArgName("full")->Arg(1);
 
 }  // namespace

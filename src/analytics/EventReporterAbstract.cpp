@@ -44,6 +44,7 @@ Engine::Task<void> EventReporterAbstract::Initialize(std::vector<std::string> en
     enabledEventNames = std::move(enabledEventNames_);
     eventNameMap = std::move(eventNameMap_);
     eventParameterNameMap = std::move(eventParameterNameMap_);
+    ++commonVersion_;
     detail::LogInformation(*this,
                            [&] { return "Log event reporter " + Name() + " init finished."; });
     AfterInitialize(enabledEventNames, eventNameMap, eventParameterNameMap);
@@ -60,11 +61,58 @@ void EventReporterAbstract::ChangeEventNameMap(StringMap eventNameMap_) {
 
 void EventReporterAbstract::ChangeEventParameterNameMap(StringMap eventParameterNameMap_) {
     eventParameterNameMap = std::move(eventParameterNameMap_);
+    ++commonVersion_;
 }
 
 void EventReporterAbstract::AddCommonEventParameter(std::string eventParameterName,
                                                     std::string value) {
     commonEventParameters.Set(std::move(eventParameterName), std::move(value));
+    ++commonVersion_;
+}
+
+const StringMap* EventReporterAbstract::MappedCommonParameters() {
+    if (mappedCommonVersion_ != commonVersion_) {
+        mappedCommon_.Clear();
+        mappedCommonUnique_ = true;
+        for (const auto& [key, value] : commonEventParameters) {
+            std::string mapped = MapName(key, eventParameterNameMap);
+            if (mappedCommon_.Contains(mapped)) mappedCommonUnique_ = false;
+            mappedCommon_.AddUnchecked(std::move(mapped), value);
+        }
+        mappedCommonVersion_ = commonVersion_;
+    }
+    return mappedCommonUnique_ ? &mappedCommon_ : nullptr;
+}
+
+std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const std::string& name,
+                                                                          const StringMap& own) {
+    const StringMap* common = MappedCommonParameters();
+    if (!common) return std::nullopt;
+    for (const auto& [key, value] : own)
+        if (commonEventParameters.Contains(key)) return std::nullopt;  // replaces a common one
+    const MappedCommon apart{*common, commonVersion_};
+    if (eventParameterNameMap.empty()) {
+        // Names stay as they are: the event's own set goes as it is, without a copy.
+        return LogEventApartInternal(MapName(name, eventNameMap), apart, own);
+    }
+    StringMap mappedOwn;
+    mappedOwn.Reserve(own.size());
+    for (const auto& [key, value] : own) {
+        std::string mapped = MapName(key, eventParameterNameMap);
+        if (common->Contains(mapped) || mappedOwn.Contains(mapped)) return std::nullopt;
+        mappedOwn.AddUnchecked(std::move(mapped), value);
+    }
+    return LogEventApartInternal(MapName(name, eventNameMap), apart, mappedOwn);
+}
+
+Engine::Task<void> EventReporterAbstract::LogEventApartInternal(std::string name,
+                                                                const MappedCommon& common,
+                                                                const StringMap& own) {
+    StringMap outgoing;
+    outgoing.Reserve(common.parameters.size() + own.size());
+    for (const auto& [key, value] : common.parameters) outgoing.AddUnchecked(key, value);
+    for (const auto& [key, value] : own) outgoing.AddUnchecked(key, value);
+    return LogEventInternal(std::move(name), std::move(outgoing));
 }
 
 Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSet eventParameters) {
@@ -78,6 +126,9 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
     // name, then the event's other parameters) is built with its names already mapped.
     static const StringMap kNone;
     const StringMap& own = eventParameters ? *eventParameters : kNone;
+    if (deliversCommonApart) {
+        if (auto apart = TryLogEventApart(name, own)) return std::move(*apart);
+    }
     StringMap outgoing;
     outgoing.Reserve(commonEventParameters.size() + own.size());
     Flags replacedOwn(own.size());
@@ -98,8 +149,11 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
         // Merged names are unique, so only a renamed parameter can meet another of its name.
         Flags renamed(outgoing.size());
         for (std::size_t i = 0; i < outgoing.size(); ++i) {
-            std::string mapped = MapName(outgoing[i].first, eventParameterNameMap);
-            if (mapped == outgoing[i].first) continue;
+            // Most names match no key: they cost no copy.
+            std::string mapped;
+            if (!MapNameTo(outgoing[i].first, eventParameterNameMap, mapped) ||
+                mapped == outgoing[i].first)
+                continue;
             outgoing.RenameAt(i, std::move(mapped));
             renamed.Set(i);
         }
@@ -119,25 +173,34 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
 }
 
 std::string EventReporterAbstract::MapName(const std::string& eventName, const StringMap& nameMap) {
-    if (nameMap.empty()) return eventName;
+    std::string mapped;
+    if (MapNameTo(eventName, nameMap, mapped)) return mapped;
+    return eventName;
+}
+
+bool EventReporterAbstract::MapNameTo(const std::string& eventName, const StringMap& nameMap,
+                                      std::string& mapped) {
     for (const auto& [key, value] : nameMap) {
         if (!MatchesNamePattern(key, eventName)) continue;
-        if (key.empty() || key.back() != '_') return value;
+        if (key.empty() || key.back() != '_') {
+            mapped = value;
+            return true;
+        }
 
         const std::string replacement = value + "_";
-        std::string result;
-        result.reserve(eventName.size() + replacement.size());
+        mapped.clear();
+        mapped.reserve(eventName.size() + replacement.size());
         std::size_t from = 0;
         for (std::size_t at = eventName.find(key); at != std::string::npos;
              at = eventName.find(key, from)) {
-            result.append(eventName, from, at - from).append(replacement);
+            mapped.append(eventName, from, at - from).append(replacement);
             from = at + key.size();
         }
-        result.append(eventName, from, std::string::npos);
-        if (!result.empty() && result.back() == '_') result.pop_back();
-        return result;
+        mapped.append(eventName, from, std::string::npos);
+        if (!mapped.empty() && mapped.back() == '_') mapped.pop_back();
+        return true;
     }
-    return eventName;
+    return false;
 }
 
 void EventReporterAbstract::AfterInitialize(const std::vector<std::string>&, const StringMap&,

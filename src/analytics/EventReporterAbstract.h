@@ -7,6 +7,8 @@
 /// Log lines (information level): "Log event reporter <Name> init start." / "... init
 /// finished." and "Log event to: <Name>, event name: <name>". Main thread only.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ public:
     /// 'level_5' to 'lv_5' and 'level_' to 'lv', and leaves 'level' as it is). Unmatched names,
     /// and every name under an empty map, stay as they are.
     static std::string MapName(const std::string& eventName, const StringMap& nameMap);
+    /// MapName into `mapped`; false, leaving `mapped` alone, when no key matches.
+    static bool MapNameTo(const std::string& eventName, const StringMap& nameMap,
+                          std::string& mapped);
 
     const std::vector<std::string>& EnabledEventNames() const { return enabledEventNames; }
     const CommonEventParameter& CommonEventParameters() const { return commonEventParameters; }
@@ -55,11 +60,41 @@ protected:
     /// Delivers one filtered, merged and renamed event to the destination.
     virtual Engine::Task<void> LogEventInternal(std::string name, StringMap eventParameters) = 0;
 
+    /// The common parameters as every event carries them (names mapped), and a number that
+    /// changes whenever they or the parameter name map change.
+    struct MappedCommon {
+        const StringMap& parameters;
+        std::uint64_t version;
+    };
+    /// For a reporter that set deliversCommonApart: an event whose outgoing set is exactly
+    /// `common` followed by `own` (names mapped, none of them meeting another), so it can keep
+    /// its own ready form of the common part. Events whose parameters replace a common one, or
+    /// whose mapped names clash, still go to LogEventInternal. Both sets live only during the
+    /// call (`own` may be the logged set itself): a reporter that keeps them copies them. By
+    /// default merges and calls LogEventInternal.
+    virtual Engine::Task<void> LogEventApartInternal(std::string name, const MappedCommon& common,
+                                                     const StringMap& own);
+    /// Set by a reporter that wants the common part apart (above).
+    bool deliversCommonApart = false;
+
     /// Empty: every event is enabled.
     std::vector<std::string> enabledEventNames;
     CommonEventParameter commonEventParameters;
     StringMap eventNameMap;
     StringMap eventParameterNameMap;
+
+private:
+    /// The mapped common parameters, rebuilt on first use after a change; null when two of
+    /// them map to one name.
+    const StringMap* MappedCommonParameters();
+    /// The fast delivery of deliversCommonApart; none when the event must take the merge.
+    std::optional<Engine::Task<void>> TryLogEventApart(const std::string& name,
+                                                       const StringMap& own);
+
+    StringMap mappedCommon_;
+    std::uint64_t commonVersion_ = 1;
+    std::uint64_t mappedCommonVersion_ = 0;
+    bool mappedCommonUnique_ = true;
 };
 
 }  // namespace Tessik::App::LogEvents

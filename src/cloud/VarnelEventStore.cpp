@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <fstream>
 #include <system_error>
 #include <unordered_set>
@@ -43,12 +44,54 @@ VarnelEventStore::VarnelEventStore(fs::path file) : VarnelEventStore(std::move(f
 VarnelEventStore::VarnelEventStore(fs::path file, Limits limits)
     : file_(std::move(file)), limits_(limits) {}
 
+void VarnelEventStore::AppendLine(std::string& out, const LogEventDto& record,
+                                  std::string_view parametersJsonString) {
+    // Written straight in the record's member order: the same text as its JSON's Dump.
+    const auto optional = [&out](const OptionalString& text) {
+        if (text) {
+            detail::AppendJsonString(out, *text);
+        } else {
+            out += "null";
+        }
+    };
+    const auto number = [&out](std::int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+    };
+    out += "{\"appId\":";
+    optional(record.AppId);
+    out += ",\"accountId\":";
+    optional(record.AccountId);
+    out += ",\"eventName\":";
+    detail::AppendJsonString(out, record.EventName);
+    out += ",\"parametersJson\":";
+    if (parametersJsonString.empty()) {
+        detail::AppendJsonString(out, record.ParametersJson);
+    } else {
+        out += parametersJsonString;
+    }
+    out += ",\"eventTime\":";
+    number(record.EventTime);
+    out += ",\"localTime\":";
+    number(record.LocalTime);
+    out += ",\"id\":";
+    detail::AppendJsonString(out, record.Id);
+    out.push_back('}');
+}
+
 std::string VarnelEventStore::Line(const LogEventDto& record) {
-    return detail::Dump(nlohmann::ordered_json(record));
+    std::string line;
+    AppendLine(line, record);
+    return line;
 }
 
 std::size_t VarnelEventStore::RecordBytes(const LogEventDto& record) {
-    return Line(record).size() + 1;
+    // Counted often (each logged, trimmed and batched record): one buffer, kept.
+    thread_local std::string scratch;
+    scratch.clear();
+    AppendLine(scratch, record);
+    return scratch.size() + 1;
 }
 
 std::size_t VarnelEventStore::Trim(std::vector<LogEventDto>& records, std::size_t& bytes,
@@ -100,10 +143,22 @@ VarnelEventStore::LoadResult VarnelEventStore::Load() {
 void VarnelEventStore::Append(const std::vector<LogEventDto>& records) {
     if (records.empty()) return;
     std::string text;
-    if (tornTail_) text.push_back('\n');
     for (const auto& record : records) {
-        text += Line(record);
+        AppendLine(text, record);
         text.push_back('\n');
+    }
+    AppendText(text, records.size());
+}
+
+void VarnelEventStore::AppendText(std::string_view lines, std::size_t count) {
+    if (lines.empty()) return;
+    std::string_view text = lines;
+    std::string mended;
+    if (tornTail_) {
+        mended.reserve(lines.size() + 1);
+        mended.push_back('\n');
+        mended.append(lines);
+        text = mended;
     }
     Engine::FileUtil::CreateDirectory(file_.parent_path());
     const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -125,13 +180,13 @@ void VarnelEventStore::Append(const std::vector<LogEventDto>& records) {
     ::close(fd);
     tornTail_ = false;
     fileBytes_ += text.size();
-    fileLines_ += records.size();
+    fileLines_ += count;
 }
 
 void VarnelEventStore::Rewrite(const std::vector<LogEventDto>& records) {
     std::string text;
     for (const auto& record : records) {
-        text += Line(record);
+        AppendLine(text, record);
         text.push_back('\n');
     }
     Engine::FileUtil::CreateDirectory(file_.parent_path());

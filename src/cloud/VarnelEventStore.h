@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cloud/VarnelDtos.h"
@@ -52,6 +53,9 @@ public:
     LoadResult Load();
     /// Adds `records` at the end of the file. Throws std::system_error when it cannot write.
     void Append(const std::vector<LogEventDto>& records);
+    /// Adds `count` lines already written (each Line and a line feed) at the end of the file.
+    /// Throws std::system_error when it cannot write.
+    void AppendText(std::string_view lines, std::size_t count);
     /// Replaces the file with exactly `records` (an empty list leaves an empty file). Throws
     /// std::system_error when it cannot write.
     void Rewrite(const std::vector<LogEventDto>& records);
@@ -65,6 +69,10 @@ public:
 
     /// One record's line, without the line feed.
     static std::string Line(const LogEventDto& record);
+    /// Appends one record's line, without the line feed. `parametersJsonString`, when given,
+    /// is ParametersJson already written as a JSON string (quotes included).
+    static void AppendLine(std::string& out, const LogEventDto& record,
+                           std::string_view parametersJsonString = {});
     /// The bytes a record takes in the file, its line feed included.
     static std::size_t RecordBytes(const LogEventDto& record);
     /// Drops the oldest records from the front of `records` until at most `limits` remain and

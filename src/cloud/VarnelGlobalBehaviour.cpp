@@ -52,7 +52,8 @@ void VarnelGlobalBehaviour::Update() {
 
 void VarnelGlobalBehaviour::Tick() {
     if (auto varnel = varnel_.lock()) varnel->FlushPendingWrites();
-    if (isInTick_) return;
+    // Most ticks find nothing due: they start no coroutine and take no reference.
+    if (isInTick_ || !Common::TimesTaskManager::HasDueWork()) return;
     RunTick(self<VarnelGlobalBehaviour>()).Forget();
 }
 

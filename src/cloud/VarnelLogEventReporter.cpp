@@ -25,7 +25,24 @@ std::string DevicePlatform() {
 }
 
 std::string WaitingListJson(const std::vector<LogEventDto>& records) {
-    return detail::Dump(nlohmann::ordered_json(records));
+    std::string text = "[";
+    for (const auto& record : records) {
+        if (text.size() > 1) text.push_back(',');
+        VarnelEventStore::AppendLine(text, record);
+    }
+    text.push_back(']');
+    return text;
+}
+
+/// Appends the members "name":"value" of `parameters`, a comma before each but the first.
+void AppendMembers(std::string& out, const LogEvents::StringMap& parameters, bool& first) {
+    for (const auto& [key, value] : parameters) {
+        if (!first) out.push_back(',');
+        first = false;
+        detail::AppendJsonString(out, key);
+        out.push_back(':');
+        detail::AppendJsonString(out, value);
+    }
 }
 
 /// An older version's stored list may be larger than the local storage reads today: it is
@@ -78,7 +95,9 @@ std::shared_ptr<VarnelLogEventReporter> VarnelLogEventReporter::Create(
 
 VarnelLogEventReporter::VarnelLogEventReporter(std::shared_ptr<Varnel> client,
                                                std::vector<std::string> eventNames)
-    : varnel_(client), eventNames_(std::move(eventNames)) {}
+    : varnel_(client), eventNames_(std::move(eventNames)) {
+    deliversCommonApart = true;
+}
 
 VarnelLogEventReporter::~VarnelLogEventReporter() {
     if (auto client = varnel_.lock()) {
@@ -130,7 +149,103 @@ void VarnelLogEventReporter::AfterInitialize(const std::vector<std::string>&,
 
 Engine::Task<void> VarnelLogEventReporter::LogEventInternal(std::string name,
                                                             LogEvents::StringMap eventParameters) {
-    Logger()->LogDebug("Log event to Varnel, event name:" + name);
+    std::string parameters = "{";
+    bool first = true;
+    AppendMembers(parameters, eventParameters, first);
+    parameters.push_back('}');
+    AddRecord(std::move(name), std::move(parameters));
+    return {};
+}
+
+Engine::Task<void> VarnelLogEventReporter::LogEventApartInternal(std::string name,
+                                                                 const MappedCommon& common,
+                                                                 const LogEvents::StringMap& own) {
+    if (commonFragmentVersion_ != common.version) {
+        commonFragment_.clear();
+        bool first = true;
+        AppendMembers(commonFragment_, common.parameters, first);
+        commonFragmentString_.clear();
+        detail::AppendJsonStringContent(commonFragmentString_, commonFragment_);
+        commonFragmentVersion_ = common.version;
+    }
+    // The record's line carries the parameters once more, as a string: both forms are written
+    // side by side, the common part of each ready.
+    std::string parameters;
+    parameters.reserve(commonFragment_.size() + 32 * own.size() + 2);
+    parameters.push_back('{');
+    parameters += commonFragment_;
+    parametersString_.clear();
+    parametersString_ += "\"{";
+    parametersString_ += commonFragmentString_;
+    bool first = commonFragment_.empty();
+    for (const auto& [key, value] : own) {
+        const std::size_t from = parameters.size();
+        if (!first) parameters.push_back(',');
+        first = false;
+        detail::AppendJsonString(parameters, key);
+        parameters.push_back(':');
+        if (value.size() < kMemoMinBytes) {
+            detail::AppendJsonString(parameters, value);
+            detail::AppendJsonStringContent(parametersString_,
+                                            std::string_view(parameters).substr(from));
+            continue;
+        }
+        detail::AppendJsonStringContent(parametersString_,
+                                        std::string_view(parameters).substr(from));
+        const ValueMemo& memo = Memo(key, value);
+        parameters += memo.json;
+        parametersString_ += memo.jsonString;
+    }
+    parameters.push_back('}');
+    parametersString_ += "}\"";
+    AddRecord(std::move(name), std::move(parameters), parametersString_);
+    return {};
+}
+
+const VarnelLogEventReporter::ValueMemo& VarnelLogEventReporter::Memo(const std::string& name,
+                                                                      const std::string& value) {
+    auto it = std::find_if(memos_.begin(), memos_.end(),
+                           [&](const ValueMemo& memo) { return memo.name == name; });
+    if (it == memos_.end()) {
+        if (memos_.size() < kMaxMemos) {
+            it = memos_.emplace(memos_.end());
+        } else {
+            it = memos_.begin() + static_cast<std::ptrdiff_t>(nextMemo_++ % kMaxMemos);
+        }
+        it->name = name;
+    } else if (it->value == value) {
+        return *it;
+    }
+    it->value = value;
+    it->json.clear();
+    detail::AppendJsonString(it->json, value);
+    it->jsonString.clear();
+    detail::AppendJsonStringContent(it->jsonString, it->json);
+    return *it;
+}
+
+std::string VarnelLogEventReporter::NextId() {
+    if (idsLeft_ == 0) {
+        // "xxxxxxxx-xxxx-4xxx-yxxx-" and the last group, 12 hex digits.
+        const std::string drawn = Engine::Guid::NewGuid().ToString();
+        idPrefix_ = drawn.substr(0, 24);
+        idNode_ = std::stoull(drawn.substr(24), nullptr, 16);
+        idsLeft_ = kIdsPerDraw;
+    }
+    --idsLeft_;
+    idNode_ = (idNode_ + 1) & ((std::uint64_t{1} << 48) - 1);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    id.reserve(36);
+    id = idPrefix_;
+    for (int shift = 44; shift >= 0; shift -= 4) id.push_back(kHex[(idNode_ >> shift) & 0xF]);
+    return id;
+}
+
+void VarnelLogEventReporter::AddRecord(std::string name, std::string parametersJson,
+                                       std::string_view parametersJsonString) {
+    if (auto logger = Logger(); logger->EnableLogLevel() <= Common::LogLevel::Debug)
+        logger->LogDebug("Log event to Varnel, event name:" + name);
     auto client = varnel_.lock();
     LogEventDto record;
     if (client) {
@@ -143,12 +258,19 @@ Engine::Task<void> VarnelLogEventReporter::LogEventInternal(std::string name,
         record.EventTime = detail::UtcNowMilliseconds();
     }
     record.EventName = std::move(name);
-    record.ParametersJson = detail::Dump(nlohmann::ordered_json(eventParameters));
-    record.Id = Engine::Guid::NewGuid().ToString();
-    waitingBytes_ += VarnelEventStore::RecordBytes(record);
+    record.ParametersJson = std::move(parametersJson);
+    record.Id = NextId();
+    if (unsavedTextLines_ != unsaved_) {  // the text no longer matches: start it again
+        unsavedText_.clear();
+        unsavedTextLines_ = 0;
+    }
+    const std::size_t before = unsavedText_.size();
+    VarnelEventStore::AppendLine(unsavedText_, record, parametersJsonString);
+    unsavedText_.push_back('\n');
+    waitingBytes_ += unsavedText_.size() - before;
     waitingList_.push_back(std::move(record));
     ++unsaved_;
-    return {};
+    ++unsavedTextLines_;
 }
 
 void VarnelLogEventReporter::OnInitialSuccessed(const std::string& accountId) {
@@ -267,12 +389,16 @@ void VarnelLogEventReporter::FlushWaitingList() {
     try {
         if (rewrite_) {
             store.Rewrite(waitingList_);
+        } else if (unsavedTextLines_ == unsaved_) {
+            store.AppendText(unsavedText_, unsaved_);
         } else {
             const std::vector<LogEventDto> tail(
                 waitingList_.end() - static_cast<std::ptrdiff_t>(unsaved_), waitingList_.end());
             store.Append(tail);
         }
         unsaved_ = 0;
+        unsavedText_.clear();
+        unsavedTextLines_ = 0;
         rewrite_ = false;
         writeFailing_ = false;
     } catch (const std::exception& e) {

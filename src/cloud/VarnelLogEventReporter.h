@@ -13,11 +13,16 @@
 /// The list holds at most the store's limits (records and bytes): beyond them the oldest
 /// records are dropped, with one warning naming how many. An upload sends at most
 /// kMaxBatchRecords records (kMaxBatchBytes of them), oldest first, so a long outage drains
-/// in bounded requests. A list stored under "VarnelLogEventWaitingListKey" by an older version
-/// is read once, moved into the file, and removed. Main thread only.
+/// in bounded requests. Record ids are version-4 UUIDs: each reporter draws one at random and
+/// counts up in its last group (48 bits), drawing anew after kIdsPerDraw ids, so ids stay
+/// unique across runs without a random draw per event. A list stored under
+/// "VarnelLogEventWaitingListKey" by an older version is read once, moved into the file, and
+/// removed. Main thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analytics/EventReporterAbstract.h"
@@ -70,6 +75,9 @@ public:
 
     /// The store, made on first use in the persistent data folder unless one was set.
     VarnelEventStore& Store();
+    /// Ids a reporter counts from one random draw before it draws again.
+    static constexpr std::uint64_t kIdsPerDraw = std::uint64_t{1} << 32;
+
     /// The limits of the store a reporter makes; for tests, which set small ones.
     static VarnelEventStore::Limits& StoreLimits();
 
@@ -82,6 +90,10 @@ protected:
                          const LogEvents::StringMap& eventParameterNameMap) override;
     Engine::Task<void> LogEventInternal(std::string name,
                                         LogEvents::StringMap eventParameters) override;
+    /// The device parameters are the common ones: their JSON is kept as one ready fragment,
+    /// written again only when they change.
+    Engine::Task<void> LogEventApartInternal(std::string name, const MappedCommon& common,
+                                             const LogEvents::StringMap& own) override;
 
 private:
     VarnelLogEventReporter(std::shared_ptr<Varnel> client, std::vector<std::string> eventNames);
@@ -95,11 +107,48 @@ private:
     /// Reads the list an older version stored in the local storage; none when there is none.
     Engine::Task<std::vector<LogEventDto>> TakeLegacyWaitingList();
 
+    /// Makes the record of one event and adds it to the waiting list.
+    /// `parametersJsonString`: the parameters already as a JSON string, when at hand.
+    void AddRecord(std::string name, std::string parametersJson,
+                   std::string_view parametersJsonString = {});
+    /// A fresh record id (see above).
+    std::string NextId();
+
+    /// The JSON members of the common parameters ("k":"v",…) and the version they are of.
+    std::string commonFragment_;
+    /// commonFragment_ as the inside of a JSON string.
+    std::string commonFragmentString_;
+    /// Reused for each event's parameters as a JSON string.
+    std::string parametersString_;
+    /// A long event parameter (an asset list, say) is mostly the same from one event to the
+    /// next: its last value is kept with both its written forms.
+    struct ValueMemo {
+        std::string name;
+        std::string value;
+        std::string json;        // as a JSON string
+        std::string jsonString;  // that, inside a JSON string
+    };
+    static constexpr std::size_t kMemoMinBytes = 64;
+    static constexpr std::size_t kMaxMemos = 8;
+    const ValueMemo& Memo(const std::string& name, const std::string& value);
+    std::vector<ValueMemo> memos_;
+    std::size_t nextMemo_ = 0;
+    std::uint64_t commonFragmentVersion_ = 0;
+    /// The random version-4 UUID ids count up from, as text up to its last group, and that
+    /// group's value; redrawn after kIdsPerDraw ids.
+    std::string idPrefix_;
+    std::uint64_t idNode_ = 0;
+    std::uint64_t idsLeft_ = 0;
+
     std::vector<LogEventDto> waitingList_;
     /// RecordBytes total of waitingList_.
     std::size_t waitingBytes_ = 0;
     /// The newest records not yet in the file.
     std::size_t unsaved_ = 0;
+    /// The lines of the newest unsavedTextLines_ records, written as they were logged: the
+    /// next append when they are still exactly the unsaved ones.
+    std::string unsavedText_;
+    std::size_t unsavedTextLines_ = 0;
     /// The file no longer matches the list in memory: rewrite it at the next write.
     bool rewrite_ = false;
     bool writeFailing_ = false;

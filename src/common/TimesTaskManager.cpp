@@ -115,6 +115,16 @@ Engine::Task<void> TimesTaskManager::Tick() {
     }
 }
 
+bool TimesTaskManager::HasDueWork() {
+    auto& s = State();
+    const auto now = TimesTaskAbstract::Now();
+    std::lock_guard lock(s.queueLock);
+    if (!s.removeTaskIds.empty()) return true;
+    return std::any_of(s.taskQueue.begin(), s.taskQueue.end(), [&](const auto& job) {
+        return !job->IsFinished() && !job->IsPausing() && now >= job->NextTime();
+    });
+}
+
 size_t TimesTaskManager::TaskCount() {
     auto& s = State();
     std::lock_guard lock(s.queueLock);

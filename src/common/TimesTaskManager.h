@@ -56,6 +56,10 @@ public:
     /// Runs the due jobs; completes when the tick is done.
     static Engine::Task<void> Tick();
 
+    /// A tick now would do something: a job is due (neither finished nor paused, its time
+    /// come) or marked for removal. Lets a caller skip starting a tick that would do nothing.
+    static bool HasDueWork();
+
     /// Jobs held in the queues (for diagnostics and tests).
     static size_t TaskCount();
 

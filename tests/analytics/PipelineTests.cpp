@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -243,6 +244,24 @@ TEST_F(RegistrationTest, InterceptOfTheSameNameReplacesTheOld) {
 
 // ---------------------------------------------------------------- intercept chain
 
+/// Takes the common parameters apart, and records how each event came.
+class ApartReporter : public RecordingReporter {
+public:
+    explicit ApartReporter(std::string name) : RecordingReporter(std::move(name)) {
+        deliversCommonApart = true;
+    }
+    std::vector<std::uint64_t> versions;  // of each event that came apart
+    std::vector<StringMap> commons;
+
+protected:
+    Engine::Task<void> LogEventApartInternal(std::string name, const MappedCommon& common,
+                                             const StringMap& own) override {
+        versions.push_back(common.version);
+        commons.push_back(common.parameters);
+        return EventReporterAbstract::LogEventApartInternal(std::move(name), common, own);
+    }
+};
+
 class ChainTest : public PipelineTest {
 protected:
     void SetUp() override {
@@ -343,9 +362,14 @@ TEST_F(ChainTest, ParameterRenamesAndTheirClashes) {
          StringMap{{"r", "own"}}},
     };
     for (const auto& c : cases) {
+        // A reporter that takes the common part apart sees the same events.
         auto target = std::make_shared<RecordingReporter>(std::string("T") + c.name);
-        LogEventReporter::AddEventReporter(target, {c.name}, {}, c.renames);
-        for (const auto& [k, v] : c.common) target->AddCommonEventParameter(k, v);
+        auto apart = std::make_shared<ApartReporter>(std::string("A") + c.name);
+        for (const auto& r : {std::shared_ptr<RecordingReporter>(target),
+                              std::shared_ptr<RecordingReporter>(apart)}) {
+            LogEventReporter::AddEventReporter(r, {c.name}, {}, c.renames);
+            for (const auto& [k, v] : c.common) r->AddCommonEventParameter(k, v);
+        }
         auto parameters = std::make_shared<StringMap>(c.event);
         Log(c.name, parameters);
         if (c.outgoing) {
@@ -354,8 +378,32 @@ TEST_F(ChainTest, ParameterRenamesAndTheirClashes) {
         } else {
             EXPECT_TRUE(target->events.empty()) << c.name;
         }
+        EXPECT_EQ(apart->events, target->events) << c.name;
         EXPECT_EQ(*parameters, c.event) << "the logged set is never changed";
     }
+}
+
+TEST_F(ChainTest, TheCommonPartApartIsNewWhenACommonParameterOrTheRenamesChange) {
+    auto apart = std::make_shared<ApartReporter>("Apart");
+    LogEventReporter::AddEventReporter(apart, {}, {}, StringMap{{"os", "deviceOs"}});
+    apart->AddCommonEventParameter("os", "linux");
+    Log("a", MakeParameters({{"x", "1"}}));
+    Log("b", MakeParameters({{"x", "2"}}));
+    apart->AddCommonEventParameter("os", "android");
+    Log("c");
+    apart->ChangeEventParameterNameMap({});
+    Log("d");
+    Log("e", MakeParameters({{"os", "own"}}));  // replaces a common one: merged
+    ASSERT_EQ(apart->versions.size(), 4u);
+    EXPECT_EQ(apart->versions[0], apart->versions[1]) << "unchanged between events";
+    EXPECT_NE(apart->versions[1], apart->versions[2]);
+    EXPECT_NE(apart->versions[2], apart->versions[3]);
+    EXPECT_EQ(apart->commons[1], (StringMap{{"deviceOs", "linux"}}));
+    EXPECT_EQ(apart->commons[2], (StringMap{{"deviceOs", "android"}}));
+    EXPECT_EQ(apart->commons[3], (StringMap{{"os", "android"}}));
+    ASSERT_EQ(apart->events.size(), 5u);
+    EXPECT_EQ(apart->events[1].parameters, (StringMap{{"deviceOs", "linux"}, {"x", "2"}}));
+    EXPECT_EQ(apart->events[4].parameters, (StringMap{{"os", "own"}}));
 }
 
 TEST_F(ChainTest, ClashingOutgoingNamesDropTheEventForLaterReporters) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cloud/VarnelEventStore.h"
 #include "platform/FileUtil.h"
 
@@ -115,4 +117,39 @@ TEST_F(VarnelEventStoreTest, ALoadKeepsTheNewestWithinTheLimits) {
     EXPECT_EQ(Names(loaded.records), (std::vector<std::string>{"e7", "e8", "e9"}));
     EXPECT_EQ(loaded.droppedRecords, 7u);
     EXPECT_TRUE(VarnelEventStore(dir_ / "missing").Load().records.empty());
+}
+
+TEST(VarnelEventStoreLineTest, ALineIsTheTextOfTheRecordsJson) {
+    // The line is written without a JSON tree; it must stay the very text older versions wrote
+    // and the backend reads, escapes and replaced bytes included.
+    const std::vector<std::string> texts = {
+        "",
+        "plain",
+        "quote \" and backslash \\",
+        "controls \b\f\n\r\t \x01\x1f and \x7f",
+        "{\"level\":\"12\",\"name\":\"a \\\"b\\\"\"}",
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb2",
+        "bad \xff byte and \xc3 cut",
+        std::string("nul \0 inside", 12),
+    };
+    for (const auto& text : texts) {
+        for (const bool unset : {false, true}) {
+            LogEventDto r = Record(7);
+            r.EventName = text;
+            r.ParametersJson = text;
+            r.Id = text;
+            r.EventTime = -42;
+            r.LocalTime = 9007199254740993;
+            if (unset) {
+                r.AppId.reset();
+                r.AccountId.reset();
+            } else {
+                r.AccountId = text;
+            }
+            const std::string expected = nlohmann::ordered_json(r).dump(
+                -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            EXPECT_EQ(VarnelEventStore::Line(r), expected) << text;
+            EXPECT_EQ(VarnelEventStore::RecordBytes(r), expected.size() + 1) << text;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -357,4 +358,75 @@ TEST_F(VarnelReporterTest, TheConfigurationShapesTheEvents) {
         if (record.EventName != "ad_show") continue;
         EXPECT_EQ(json::parse(record.ParametersJson)["assets"], R"([{"code":"coin","value":150}])");
     }
+}
+
+TEST_F(VarnelReporterTest, AChangedDeviceParameterReachesTheNextEventsOnly) {
+    Init();
+    Log("before");
+    Client()->AddCommonEventParameter("countryCode", "DE");
+    Client()->AddCommonEventParameter("extra", "q\"uot\xc3\xa9 \xff");
+    Log("after");
+    auto own = MakeParameters({{"countryCode", "FR"}, {"k", "own"}});  // replaces a common one
+    ASSERT_TRUE(Client()->LogEvent("replaced", own).IsCompleted());
+    std::map<std::string, json> params;
+    for (const auto& r : Client()->VarnelReporter()->WaitingList()) {
+        params[r.EventName] = json::parse(r.ParametersJson);
+        // The text is the parameters' compact JSON, as it was written from a JSON value.
+        EXPECT_EQ(nlohmann::ordered_json::parse(r.ParametersJson)
+                      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                  r.ParametersJson);
+    }
+    for (const char* name : {"before", "after", "replaced"})
+        ASSERT_TRUE(params.count(name)) << name;
+    EXPECT_FALSE(params["before"].contains("extra"));
+    EXPECT_EQ(params["after"]["countryCode"], "DE");
+    EXPECT_EQ(params["after"]["extra"], "q\"uot\xc3\xa9 \xef\xbf\xbd");
+    EXPECT_EQ(params["after"]["k"], "after");
+    EXPECT_EQ(params["replaced"]["countryCode"], "FR");
+    EXPECT_EQ(params["replaced"]["k"], "own");
+    // The common parameters lead, in their order, then the event's own.
+    EXPECT_EQ(params["after"].begin().key(), params["before"].begin().key());
+    EXPECT_EQ(params["after"]["deviceModel"], params["before"]["deviceModel"]);
+    // Each line in the file is the text of its record's JSON.
+    rt->Step(0.25);
+    std::ifstream in(EventFile());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto& waiting = Client()->VarnelReporter()->WaitingList();
+    ASSERT_EQ(lines.size(), waiting.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i],
+                  nlohmann::ordered_json(waiting[i])
+                      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+TEST_F(VarnelReporterTest, RecordIdsAreVersionFourUuidsUniqueAcrossARestart) {
+    const auto isUuid = [](const std::string& id) {
+        if (id.size() != 36 || id[14] != '4' || std::string("89ab").find(id[19]) == id.npos)
+            return false;
+        for (std::size_t i = 0; i < id.size(); ++i) {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            if (dash != (id[i] == '-')) return false;
+            if (!dash && std::string("0123456789abcdef").find(id[i]) == std::string::npos)
+                return false;
+        }
+        return true;
+    };
+    for (int run = 0; run < 2; ++run) {
+        Init();
+        for (int i = 0; i < 200; ++i) Log("e" + std::to_string(i));
+        rt->Step(0.25);  // stored
+        Restart();
+    }
+    // The file's own lines: a load would skip a repeated id.
+    std::ifstream in(EventFile());
+    std::set<std::string> ids;
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        const std::string id = json::parse(line)["id"];
+        EXPECT_TRUE(isUuid(id)) << id;
+        ids.insert(id);
+    }
+    EXPECT_GE(lines, 400u);
+    EXPECT_EQ(ids.size(), lines) << "every id once";
 }

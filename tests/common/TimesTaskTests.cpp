@@ -317,3 +317,26 @@ TEST_F(TimesTaskTest, TearingDownTheEngineMidTickLeavesTheServiceUsable) {
 }
 
 }  // namespace
+
+TEST_F(TimesTaskTest, HasDueWorkOnlyWhenATickWouldDoSomething) {
+    EXPECT_FALSE(TimesTaskManager::HasDueWork()) << "no jobs";
+    auto times = std::make_shared<std::vector<double>>();
+    auto job = std::make_shared<TimesTask<std::shared_ptr<std::vector<double>>>>(500, 1000, 2,
+                                                                                 Record, times);
+    TimesTaskManager::Enqueue(job);
+    EXPECT_FALSE(TimesTaskManager::HasDueWork()) << "its delay has not passed";
+    rt.Step(0.5);
+    EXPECT_TRUE(TimesTaskManager::HasDueWork());
+    job->Pause();
+    EXPECT_FALSE(TimesTaskManager::HasDueWork()) << "paused";
+    job->Resume();  // due again one interval later
+    EXPECT_FALSE(TimesTaskManager::HasDueWork());
+    Run(1.1);  // runs at 1.5
+    EXPECT_EQ(times->size(), 1u);
+    EXPECT_FALSE(TimesTaskManager::HasDueWork()) << "just ran";
+    TimesTaskManager::Remove(job->Id());
+    EXPECT_TRUE(TimesTaskManager::HasDueWork()) << "a marked job waits to be dropped";
+    Run(kTick);
+    EXPECT_FALSE(TimesTaskManager::HasDueWork());
+    EXPECT_EQ(TimesTaskManager::TaskCount(), 0u);
+}

@@ -44,6 +44,12 @@ inline std::optional<std::string> NullIfEmpty(const std::string& text) {
 /// value can never block the whole record it is part of.
 std::string Dump(const nlohmann::ordered_json& j);
 std::string Dump(const nlohmann::json& j);
+/// Appends `text` as a JSON string, exactly as Dump writes it, without building a JSON value.
+void AppendJsonString(std::string& out, std::string_view text);
+/// The same without the enclosing quotes. Escaping goes character by character, so the
+/// content of a text is the contents of its parts, one after the other, wherever the text is
+/// cut between two UTF-8 characters.
+void AppendJsonStringContent(std::string& out, std::string_view text);
 
 /// The device's UTC time in Unix milliseconds: the running engine's clock when there is one,
 /// else the machine's.
