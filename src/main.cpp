@@ -83,6 +83,10 @@ Options:
                   from straight up, counter-clockwise positive (positive aims left)
   --policy NAME   sim: the aiming policy: trace (default: traces each angle's bounces),
                   greedy (the first block in line) or random (drawn from --seed)
+  --rewards P     sim, shot: how the player leaves the rewards popup: claim, free (the free
+                  multiplier), ad (the ad multiplier), keep (leave it open, for a shot); by
+                  default the free multiplier while offered, then the ad one when an ad is
+                  ready, else claim
   --max-level-seconds S
                   sim: simulated seconds one level may take before the run fails (default 900)
   --fps N         target frame rate (default 60)
@@ -115,6 +119,7 @@ struct Options {
     std::optional<int> startLevel;
     std::string layout;
     std::string policy;
+    Game::BVB::Sim::RewardsPolicy rewards = Game::BVB::Sim::RewardsPolicy::Auto;
     double maxLevelSeconds = 900;
     bool demo = false;
     bool quiet = false;
@@ -221,6 +226,11 @@ Options Parse(int argc, char** argv) {
                     known += (known.empty() ? "" : ", ") + n;
                 Fail("unknown policy \"" + o.policy + "\" (known: " + known + ")");
             }
+        } else if (a == "--rewards") {
+            const std::string name = value(a);
+            const auto policy = Game::BVB::Sim::RewardsPolicyFromName(name);
+            if (!policy) Fail("unknown rewards policy \"" + name + "\" (known: claim, free, ad, keep)");
+            o.rewards = *policy;
         } else if (a == "--max-level-seconds") {
             o.maxLevelSeconds = static_cast<double>(ParseNumber(a, value(a), 1, 1'000'000));
         } else if (a == "--ads") {
@@ -432,6 +442,7 @@ int main(int argc, char** argv) {
             settings.levels = runHeadless ? 1 : o.levels.value_or(1);
             settings.step = step;
             settings.levelTimeCap = o.maxLevelSeconds;
+            settings.rewards = o.rewards;
             Game::BVB::Sim::SimSession session(runtime, printer, PolicyFor(o), settings);
             status = session.Run();
             if (status != 0) std::fprintf(stderr, "bvb sim: %s\n", session.Failure().c_str());
@@ -454,6 +465,7 @@ int main(int argc, char** argv) {
                 Game::BVB::Sim::SimSettings one;
                 one.maxVolleys = 1;
                 one.collectAfterSeconds = 0;  // the volley and nothing else
+                one.rewards = o.rewards;
                 std::optional<Game::BVB::Sim::SimSession> shooter;
                 if (o.command == "shot" && o.aim)
                     shooter.emplace(runtime, silent, PolicyFor(o), one);

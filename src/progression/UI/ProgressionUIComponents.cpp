@@ -4,6 +4,7 @@
 
 #include "platform/ComponentRegistry.h"
 #include "progression/Ads/AdsButton.h"
+#include "progression/Rewards/RewardsPopup.h"
 #include "progression/Time/TomorrowCountDownText.h"
 #include "progression/UI/RaycastOnlyImg.h"
 #include "progression/UI/ScaleableButton.h"
@@ -30,6 +31,7 @@ void RegisterProgressionUIComponents() {
     Register<Game::ScrollRect1>();
     Register<TomorrowCountDownText>();
     Register<Marrowby::Sdk::AdsButton>();
+    Game::RewardsPopup::Register();
 }
 
 }  // namespace Marrowby::UI
