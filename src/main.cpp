@@ -229,7 +229,8 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--rewards") {
             const std::string name = value(a);
             const auto policy = Game::BVB::Sim::RewardsPolicyFromName(name);
-            if (!policy) Fail("unknown rewards policy \"" + name + "\" (known: claim, free, ad, keep)");
+            if (!policy)
+                Fail("unknown rewards policy \"" + name + "\" (known: claim, free, ad, keep)");
             o.rewards = *policy;
         } else if (a == "--max-level-seconds") {
             o.maxLevelSeconds = static_cast<double>(ParseNumber(a, value(a), 1, 1'000'000));

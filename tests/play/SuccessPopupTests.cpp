@@ -103,7 +103,8 @@ TEST_F(SuccessPopupTest, AWonLevelOpensThePopupAndNextBuildsTheNextLevel) {
     std::shared_ptr<SuccessPopup> popup;
     for (int i = 0; i < 300 && !popup; ++i) {
         // The level's cash reward comes first; the player claims it.
-        if (auto rewards = pm->FindPage("Common/Prefabs/UI/RewardsPopup"); rewards && !rewards->IsClosed())
+        if (auto rewards = pm->FindPage("Common/Prefabs/UI/RewardsPopup");
+            rewards && !rewards->IsClosed())
             Press(*rewards, "Panel/CloseButton");
         popup = std::dynamic_pointer_cast<SuccessPopup>(pm->FindPage(SuccessPopup::PagePath));
         Frame();

@@ -942,9 +942,9 @@ void BlockGameController::ShowScoreVFX() {
 }
 
 Engine::Task<void> BlockGameController::ShowLevelRewards() {
-    auto show = Game::RewardsPopup::ShowReward(Game::GameUtils::GetCashReward(),
-                                               "rv_level_money_show", 2,
-                                               Cfg::GlobalCfg::CashRewardMultiple());
+    auto show =
+        Game::RewardsPopup::ShowReward(Game::GameUtils::GetCashReward(), "rv_level_money_show", 2,
+                                       Cfg::GlobalCfg::CashRewardMultiple());
     co_await show;
 }
 

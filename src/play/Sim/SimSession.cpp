@@ -97,10 +97,14 @@ void Push(Engine::PointerSample::Phase phase, Engine::Vector2 at) {
 
 const char* OutcomeName(RewardsPopup::Outcome outcome) {
     switch (outcome) {
-        case RewardsPopup::Outcome::Claimed: return "claim";
-        case RewardsPopup::Outcome::Free: return "free";
-        case RewardsPopup::Outcome::Ad: return "ad";
-        case RewardsPopup::Outcome::Open: break;
+        case RewardsPopup::Outcome::Claimed:
+            return "claim";
+        case RewardsPopup::Outcome::Free:
+            return "free";
+        case RewardsPopup::Outcome::Ad:
+            return "ad";
+        case RewardsPopup::Outcome::Open:
+            break;
     }
     return "other";
 }
@@ -282,14 +286,11 @@ void SimSession::PrintRewardsPopup() {
     if (!_rewardsSeen) return;
     const RewardsSeen seen = std::move(*_rewardsSeen);
     _rewardsSeen.reset();
-    nlohmann::ordered_json line = {{"event", "rewards_popup"},
-                                   {"level", _levelNumber},
-                                   {"placement", seen.placement},
-                                   {"title", seen.title},
-                                   {"before", RewardsJson(seen.before)},
-                                   {"after", RewardsJson(seen.after)},
-                                   {"multiple", seen.multiple},
-                                   {"closed", seen.closed}};
+    nlohmann::ordered_json line = {
+        {"event", "rewards_popup"},           {"level", _levelNumber},
+        {"placement", seen.placement},        {"title", seen.title},
+        {"before", RewardsJson(seen.before)}, {"after", RewardsJson(seen.after)},
+        {"multiple", seen.multiple},          {"closed", seen.closed}};
     _printer.Print(line);
 }
 
@@ -307,7 +308,8 @@ bool SimSession::HandleRewardsPopup() {
     if (!_rewardsSeen) {
         _rewardsSeen.emplace();
         _rewardsSeen->popup = ref;
-        for (const Reward& r : popup->rewards()) _rewardsSeen->before.emplace_back(r.itemId, r.itemCount);
+        for (const Reward& r : popup->rewards())
+            _rewardsSeen->before.emplace_back(r.itemId, r.itemCount);
     }
     RewardsSeen& seen = *_rewardsSeen;
     seen.placement = popup->placement();
@@ -339,7 +341,8 @@ bool SimSession::HandleRewardsPopup() {
     }
     if (!button && (policy == RewardsPolicy::Auto || policy == RewardsPolicy::Ad) && ads) {
         auto app = Tessik::App::Cloud::Varnel::Application();
-        if (app && Tessik::App::Ads::VarnelAdPlayingExtensions::HasRewardedVideo(*app, ads->placement))
+        if (app &&
+            Tessik::App::Ads::VarnelAdPlayingExtensions::HasRewardedVideo(*app, ads->placement))
             if ((button = Pressable(ads))) what = "rewards ad";
     }
     if (!button) button = Pressable(popup->closeButton());

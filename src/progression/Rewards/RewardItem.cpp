@@ -1,7 +1,7 @@
 #include "progression/Rewards/RewardItem.h"
 
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "config/Tables/ItemCfg.h"
 #include "framework/Orrin.h"
@@ -24,7 +24,8 @@ void RewardItem::Reflect(Engine::TypeBuilder<RewardItem>& t) {
 void RewardItem::SetReward(const Reward& reward) {
     _reward = reward;
     const Cfg::ItemCfgEntry* row = nullptr;
-    if (auto table = OFramework::Orrin::GetCfg<Cfg::ItemCfg>()) row = table->FindEntry(reward.itemId);
+    if (auto table = OFramework::Orrin::GetCfg<Cfg::ItemCfg>())
+        row = table->FindEntry(reward.itemId);
     if (auto icon = _icon.Get(); icon && row && _iconAtlas) {
         if (auto sprite = _iconAtlas->GetSprite(row->IconReward())) icon->SetSprite(sprite);
     }

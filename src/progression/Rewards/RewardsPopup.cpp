@@ -243,8 +243,8 @@ void RewardsPopup::ShowMultipleRewards() {
                                    [](const Reward& r) { return r.itemId == kCashId; });
     if (cash != _rewards.end()) {
         // The integer part, as the player reads it; the grant rounds up.
-        const auto amount = static_cast<long long>(turntable->multiple *
-                                                   static_cast<float>(cash->itemCount));
+        const auto amount =
+            static_cast<long long>(turntable->multiple * static_cast<float>(cash->itemCount));
         const std::string text = GameUtils::ItemCountToString(kCashId, amount);
         SetText(_cashMultipleText1, text);
         SetText(_cashMultipleText2, text);
@@ -301,7 +301,8 @@ Engine::Task<void> RewardsPopup::CloseLater(std::weak_ptr<RewardsPopup> weak) {
 void RewardsPopup::OnCloseClick() {
     if (IsClosed() || IsClosing()) return;
     if (_outcome == Outcome::Open) _outcome = Outcome::Claimed;
-    if (auto* ext = ExtSystem::Instance()) ext->ShowInterstitialVideo(std::string(NoMoneyPlacement));
+    if (auto* ext = ExtSystem::Instance())
+        ext->ShowInterstitialVideo(std::string(NoMoneyPlacement));
     CloseAsyncForget();
 }
 

@@ -85,8 +85,8 @@ void RewardsTurntable::Update() {
 }
 
 void RewardsTurntable::PlaceAt(float t) {
-    const auto lower = static_cast<std::size_t>(std::clamp(std::floor(t), 0.0f,
-                                                           static_cast<float>(_slots.size() - 1)));
+    const auto lower = static_cast<std::size_t>(
+        std::clamp(std::floor(t), 0.0f, static_cast<float>(_slots.size() - 1)));
     const std::size_t upper = std::min(lower + 1, _slots.size() - 1);
     auto a = _slots[lower].Get();
     auto b = _slots[upper].Get();
