@@ -45,6 +45,7 @@
 #include "play/Sim/Preview.h"
 #include "play/Sim/SimLines.h"
 #include "play/Sim/SimSession.h"
+#include "play/UI/NewGraphPopup.h"
 #include "progression/Ads/AdStack.h"
 #include "progression/UI/ProgressionUIComponents.h"
 #include "sdk/mediation/SimulatedMediationSdk.h"
@@ -87,6 +88,8 @@ Options:
                   multiplier), ad (the ad multiplier), keep (leave it open, for a shot); by
                   default the free multiplier while offered, then the ad one when an ad is
                   ready, else claim
+  --graph-popup ID
+                  shot: opens the new-graph popup of bonus level ID (a graph not owned yet)
   --max-level-seconds S
                   sim: simulated seconds one level may take before the run fails (default 900)
   --fps N         target frame rate (default 60)
@@ -120,6 +123,7 @@ struct Options {
     std::string layout;
     std::string policy;
     Game::BVB::Sim::RewardsPolicy rewards = Game::BVB::Sim::RewardsPolicy::Auto;
+    std::optional<int> graphPopup;
     double maxLevelSeconds = 900;
     bool demo = false;
     bool quiet = false;
@@ -232,6 +236,8 @@ Options Parse(int argc, char** argv) {
             if (!policy)
                 Fail("unknown rewards policy \"" + name + "\" (known: claim, free, ad, keep)");
             o.rewards = *policy;
+        } else if (a == "--graph-popup") {
+            o.graphPopup = static_cast<int>(ParseNumber(a, value(a), 1, 1'000'000'000));
         } else if (a == "--max-level-seconds") {
             o.maxLevelSeconds = static_cast<double>(ParseNumber(a, value(a), 1, 1'000'000));
         } else if (a == "--ads") {
@@ -340,6 +346,7 @@ bool StartGame(const Options& o) {
         ShowDemoPage();
     } else {
         Sim::LoadGameScene();
+        if (o.graphPopup) Game::BVB::NewGraphPopup::ShowIfNew(*o.graphPopup).Forget();
     }
     return true;
 }

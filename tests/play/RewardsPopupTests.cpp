@@ -377,3 +377,21 @@ TEST_F(NewGraphPopupTest, TheGraphFliesToTheCounterIsAddedOnceAndAnOwnedOneOpens
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RewardsPopupTest, CashReadsWithADollarSignOnlyForACampaignInstall) {
+    for (const bool organic : {true, false}) {
+        SetOrganic(organic);
+        auto popup = Show({Reward(kCash, 1500)});
+        ASSERT_TRUE(popup);
+        const std::string close = TextAt(*popup, "Panel/CloseButton/Label");
+        const std::string line = TextAt(*popup, "Panel/Rewards/Line0/Count");
+        EXPECT_EQ(close.find('$') != std::string::npos, !organic) << close;
+        EXPECT_EQ(line.find('$') != std::string::npos, !organic) << line;
+        Press(popup->closeButton());
+        Frames(3);
+    }
+}
+
+}  // namespace

@@ -575,16 +575,20 @@ int SimSession::Run() {
                  " s of simulated time after the last one");
         }
     }
-    // The last level's payout comes after its end: play it out, and nothing after it.
+    // The last level's payout comes after its end: play it out, up to the success popup (the
+    // player level has moved on by then), and nothing after it.
     const double lastSince = Engine::Time::realtimeSinceStartup();
     bool payoutSeen = false;
     while (_failure.empty() && _settings.rewards != RewardsPolicy::Keep &&
            Engine::Time::realtimeSinceStartup() - lastSince < kLastRewardsSeconds) {
         const bool open = _rewardsSeen || RewardsPopupOpen();
         payoutSeen = payoutSeen || open;
-        if (!open && (payoutSeen || Engine::Time::realtimeSinceStartup() - lastSince > 1)) break;
+        if (!open && !payoutSeen && Engine::Time::realtimeSinceStartup() - lastSince > 1) break;
+        if (!open && payoutSeen && OFramework::Orrin::PageMgr() &&
+            OFramework::Orrin::PageMgr()->FindPage(kPopupExits[0].page))
+            break;
         _runtime.Step(_settings.step);
-        AfterFrame();
+        if (RewardsPopupOpen() || _rewardsSeen) AfterFrame();
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
