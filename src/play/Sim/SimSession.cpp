@@ -284,6 +284,7 @@ void SimSession::Click(const std::shared_ptr<Engine::UI::Button>& button, const 
 
 void SimSession::PrintRewardsPopup() {
     if (!_rewardsSeen) return;
+    Observe(*_rewardsSeen);
     const RewardsSeen seen = std::move(*_rewardsSeen);
     _rewardsSeen.reset();
     nlohmann::ordered_json line = {
@@ -294,6 +295,19 @@ void SimSession::PrintRewardsPopup() {
     _printer.Print(line);
 }
 
+void SimSession::Observe(RewardsSeen& seen) {
+    const auto& popup = seen.popup;
+    if (!popup) return;
+    seen.placement = popup->placement();
+    seen.title = popup->TitleIndex();
+    seen.after.clear();
+    for (const Reward& r : popup->rewards()) seen.after.emplace_back(r.itemId, r.GrantedCount());
+    // A destroyed popup's strip reads null: its last reading stands.
+    if (auto* turntable = popup->turntable())
+        seen.multiple = popup->IsMultiple() ? turntable->multiple : 1.0f;
+    seen.closed = OutcomeName(popup->outcome());
+}
+
 bool SimSession::HandleRewardsPopup() {
     auto* pages = OFramework::Orrin::PageMgr();
     std::shared_ptr<RewardsPopup> popup;
@@ -301,24 +315,17 @@ bool SimSession::HandleRewardsPopup() {
         for (const auto& page : pages->OpenPages(RewardsPopup::PagePath))
             if (page && !page->IsClosed() && !page->IsDestroyed())
                 if ((popup = std::dynamic_pointer_cast<RewardsPopup>(page))) break;
-    Engine::Ref<Engine::Object> ref(popup);
-    if (_rewardsSeen && !(popup && _rewardsSeen->popup == ref)) PrintRewardsPopup();
+    if (_rewardsSeen && _rewardsSeen->popup != popup) PrintRewardsPopup();
     if (!popup) return false;
 
     if (!_rewardsSeen) {
         _rewardsSeen.emplace();
-        _rewardsSeen->popup = ref;
+        _rewardsSeen->popup = popup;
         for (const Reward& r : popup->rewards())
             _rewardsSeen->before.emplace_back(r.itemId, r.itemCount);
     }
-    RewardsSeen& seen = *_rewardsSeen;
-    seen.placement = popup->placement();
-    seen.title = popup->TitleIndex();
-    seen.after.clear();
-    for (const Reward& r : popup->rewards()) seen.after.emplace_back(r.itemId, r.GrantedCount());
+    Observe(*_rewardsSeen);
     auto* turntable = popup->turntable();
-    seen.multiple = popup->IsMultiple() && turntable ? turntable->multiple : 1.0f;
-    seen.closed = OutcomeName(popup->outcome());
 
     auto ads = popup->rewardButton();
     // Taken, closing, or an ad still owing its reward: the popup ends by itself.

@@ -21,6 +21,9 @@
 namespace Engine::UI {
 class Button;
 }
+namespace Game {
+class RewardsPopup;
+}
 namespace Game::BVB {
 class BlockGameController;
 }
@@ -71,6 +74,17 @@ public:
 
 private:
     enum class AimPhase { Idle, Pressed, Released };
+    /// The rewards popup in view, as last seen (it is gone by the frame after its close).
+    struct RewardsSeen {
+        /// Held to the end, so that its last state (read once it has closed) is known.
+        std::shared_ptr<RewardsPopup> popup;
+        std::string placement;
+        int title = 0;
+        std::vector<std::pair<int, int>> before;
+        std::vector<std::pair<int, int>> after;
+        float multiple = 1;
+        std::string closed;
+    };
 
     void Attach(BlockGameController& controller);
     void Detach();
@@ -84,6 +98,8 @@ private:
     /// Decides on an open rewards popup; prints "rewards_popup" once it has closed.
     bool HandleRewardsPopup();
     void PrintRewardsPopup();
+    /// Reads the popup's rewards, multiplier and outcome into the record.
+    static void Observe(RewardsSeen& seen);
     bool HandleTutorialMasks(BlockGameController& controller);
     /// Presses the collect button when the balls of the round have stopped hitting bricks.
     bool HandleCollect(BlockGameController& controller);
@@ -134,16 +150,6 @@ private:
     bool _pointerHeld = false;
     bool _pressedFallback = false;
 
-    /// The rewards popup in view, as last seen (it is gone by the frame after its close).
-    struct RewardsSeen {
-        Engine::Ref<Engine::Object> popup;
-        std::string placement;
-        int title = 0;
-        std::vector<std::pair<int, int>> before;
-        std::vector<std::pair<int, int>> after;
-        float multiple = 1;
-        std::string closed;
-    };
     std::optional<RewardsSeen> _rewardsSeen;
 
     std::string _failure;
