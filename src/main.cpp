@@ -49,6 +49,7 @@
 #include "play/Sim/Preview.h"
 #include "play/Sim/SimLines.h"
 #include "play/Sim/SimSession.h"
+#include "play/UI/NewGraphPopup.h"
 #include "progression/Ads/AdStack.h"
 #include "progression/UI/ProgressionUIComponents.h"
 #include "sdk/attribution/AttributionSettings.h"
@@ -90,6 +91,12 @@ Options:
                   from straight up, counter-clockwise positive (positive aims left)
   --policy NAME   sim: the aiming policy: trace (default: traces each angle's bounces),
                   greedy (the first block in line) or random (drawn from --seed)
+  --rewards P     sim, shot: how the player leaves the rewards popup: claim, free (the free
+                  multiplier), ad (the ad multiplier), keep (leave it open, for a shot); by
+                  default the free multiplier while offered, then the ad one when an ad is
+                  ready, else claim
+  --graph-popup ID
+                  shot: opens the new-graph popup of bonus level ID (a graph not owned yet)
   --max-level-seconds S
                   sim: simulated seconds one level may take before the run fails (default 900)
   --fps N         target frame rate (default 60)
@@ -124,6 +131,8 @@ struct Options {
     std::optional<int> startLevel;
     std::string layout;
     std::string policy;
+    Game::BVB::Sim::RewardsPolicy rewards = Game::BVB::Sim::RewardsPolicy::Auto;
+    std::optional<int> graphPopup;
     double maxLevelSeconds = 900;
     bool demo = false;
     std::string page;
@@ -253,6 +262,14 @@ Options Parse(int argc, char** argv) {
                     known += (known.empty() ? "" : ", ") + n;
                 Fail("unknown policy \"" + o.policy + "\" (known: " + known + ")");
             }
+        } else if (a == "--rewards") {
+            const std::string name = value(a);
+            const auto policy = Game::BVB::Sim::RewardsPolicyFromName(name);
+            if (!policy)
+                Fail("unknown rewards policy \"" + name + "\" (known: claim, free, ad, keep)");
+            o.rewards = *policy;
+        } else if (a == "--graph-popup") {
+            o.graphPopup = static_cast<int>(ParseNumber(a, value(a), 1, 1'000'000'000));
         } else if (a == "--max-level-seconds") {
             o.maxLevelSeconds = static_cast<double>(ParseNumber(a, value(a), 1, 1'000'000));
         } else if (a == "--ads") {
@@ -506,6 +523,7 @@ int main(int argc, char** argv) {
             settings.levels = runHeadless ? 1 : o.levels.value_or(1);
             settings.step = step;
             settings.levelTimeCap = o.maxLevelSeconds;
+            settings.rewards = o.rewards;
             Game::BVB::Sim::SimSession session(runtime, printer, PolicyFor(o), settings);
             status = session.Run();
             if (status != 0) std::fprintf(stderr, "bvb sim: %s\n", session.Failure().c_str());
@@ -528,6 +546,7 @@ int main(int argc, char** argv) {
                 Game::BVB::Sim::SimSettings one;
                 one.maxVolleys = 1;
                 one.collectAfterSeconds = 0;  // the volley and nothing else
+                one.rewards = o.rewards;
                 std::optional<Game::BVB::Sim::SimSession> shooter;
                 if (o.command == "shot" && o.aim)
                     shooter.emplace(runtime, silent, PolicyFor(o), one);
@@ -540,7 +559,7 @@ int main(int argc, char** argv) {
                 // half a second to open.
                 const bool waitForPlay = o.command == "shot" && !o.demo;
                 const long long frameCap = frames + 10 * o.fps;
-                long long pageOpenedAt = o.page.empty() ? 0 : -1;
+                long long pageOpenedAt = o.page.empty() && !o.graphPopup ? 0 : -1;
                 const auto playShowing = [&] { return o.demo || Game::BVB::Sim::IsPlayShowing(); };
                 for (; ran < frames || (waitForPlay && ran < frameCap &&
                                         (!Game::BVB::Sim::IsPlayShowing() || pageOpenedAt < 0 ||
@@ -549,7 +568,10 @@ int main(int argc, char** argv) {
                     if (pageOpenedAt < 0 && playShowing()) {
                         std::vector<std::any> args;
                         if (o.pageArg) args.emplace_back(*o.pageArg);
-                        OFramework::Orrin::OpenPageAsyncForget(o.page, std::move(args));
+                        if (!o.page.empty())
+                            OFramework::Orrin::OpenPageAsyncForget(o.page, std::move(args));
+                        if (o.graphPopup)
+                            Game::BVB::NewGraphPopup::ShowIfNew(*o.graphPopup).Forget();
                         pageOpenedAt = ran;
                     }
                     if (simulated) {

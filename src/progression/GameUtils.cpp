@@ -1,8 +1,11 @@
 #include "progression/GameUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "config/Tables/CashLevelCfg.h"
+#include "config/Tables/GlobalCfg.h"
 #include "config/Tables/ItemCfg.h"
 #include "framework/Orrin.h"
 #include "platform/Debug.h"
@@ -61,6 +64,26 @@ int GameUtils::RandomWeight(std::span<const int> weights) {
         if (sum > r) return static_cast<int>(i);
     }
     return static_cast<int>(weights.size() - 1);
+}
+
+Reward GameUtils::GetCashReward() {
+    auto* game = GameSystem::Instance();
+    const int level = game ? game->Level() : 1;
+    int goal = 0;
+    if (auto table = OFramework::Orrin::GetCfg<Cfg::CashLevelCfg>())
+        if (auto row = table->GetEntryByLevel(level)) goal = row->Cash();
+    const int owned = game ? game->GetItem(Cfg::ItemCfg::CashId) : 0;
+    int amount = 0;
+    if (owned < goal) {
+        const auto rate = Cfg::GlobalCfg::CashLevelRewardRate();
+        const float low = rate.empty() ? 0.0f : rate[0];
+        const float high = rate.size() > 1 ? rate[1] : low;
+        const float r = Engine::Random::Range(low, high);
+        amount = static_cast<int>(
+            std::nearbyint(static_cast<double>(r) * static_cast<double>(goal - owned)));
+    }
+    amount = std::max(amount, Cfg::GlobalCfg::MinCashRewardCount());
+    return Reward(Cfg::ItemCfg::CashId, amount);
 }
 
 std::string NumberUtil::GetNumberWithDot(double number, bool showFloatValue) {

@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "progression/GameSystem/Reward.h"
+
 namespace Game {
 
 class GameUtils {
@@ -17,6 +19,10 @@ public:
     static std::string MultiplePercentToString(int multiplePercent);
     /// A random index into `weights`, each index as likely as its weight; 0 for an empty list.
     static int RandomWeight(std::span<const int> weights);
+    /// The cash reward of a finished level: a random share (between the two values of
+    /// GlobalCfg::CashLevelRewardRate) of what the player's cash lacks of the cash goal of the
+    /// player level (CashLevelCfg), rounded half to even, never below MinCashRewardCount.
+    static Reward GetCashReward();
 };
 
 /// A number written with group separators: "{0:N}" when it has a fraction, else "{0:N2}" with

@@ -87,12 +87,14 @@ TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
     EXPECT_EQ(help.status, 0);
     for (const char* word :
          {"run", "sim", "shot", "--levels", "--policy", "--aim", "--layout", "--start-level",
-          "--data-dir", "--seed", "balance", "preview", "trace"})
+          "--data-dir", "--seed", "balance", "preview", "trace", "--rewards", "--graph-popup"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
     const std::vector<std::vector<std::string>> bad = {
         {"sim", "--levels", "0"},
         {"sim", "--policy", "best"},
+        {"sim", "--rewards", "double"},
+        {"shot", "--graph-popup", "none", "--out", "x.png"},
         {"sim", "--aim", "up"},
         {"sim", "--aim", "10", "--policy", "random"},
         {"play"},
@@ -200,6 +202,13 @@ TEST_F(BvbCommandTest, SimClearsTheFirstThreeLevelsOfAFreshFolderTheSameWayEvery
         EXPECT_GT(finished[i]["score"].get<int>(), 0);
     }
     EXPECT_EQ(Events(a, "level_created").size(), 3u);
+    // Every level pays its cash through the rewards popup; a new player multiplies for free.
+    const auto payouts = Events(a, "rewards_popup");
+    ASSERT_EQ(payouts.size(), 3u) << a.out;
+    for (const auto& p : payouts) {
+        EXPECT_EQ(p["placement"], "rv_level_money_show");
+        EXPECT_EQ(p["closed"], "free");
+    }
     EXPECT_FALSE(Events(a, "round_start").empty());
     EXPECT_EQ(Events(a, "round_start").size(), Events(a, "round_end").size());
     EXPECT_FALSE(Events(a, "block_dead").empty());

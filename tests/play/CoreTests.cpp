@@ -402,10 +402,10 @@ TEST_F(CoreTest, TheHooksSendTheirEventsInOrderAndTheOneTimeEventsOnce) {
     ASSERT_TRUE(
         RunUntil([&] { return c->Status() == GameStatus::Wait && c->currentLevel.cfgId == 2; }, 8));
     Step();
-    EXPECT_EQ(recorder->names,
-              (std::vector<std::string>{"first_level_finish", "game_end", "game_start",
-                                        "round_start", "round_end", "level_1",
-                                        "first_level_success", "game_end", "game_start"}));
+    EXPECT_EQ(recorder->names, (std::vector<std::string>{
+                                   "first_level_finish", "game_end", "game_start", "round_start",
+                                   "round_end", "level_1", "first_level_success",
+                                   "rv_reward_multiple_window", "game_end", "game_start"}));
     // Clearing the preferences makes the one-time events fire again.
     Engine::PlayerPrefs::DeleteAll();
     recorder->names.clear();

@@ -157,7 +157,16 @@ protected:
 
     void Step(double seconds = 1.0 / 60) {
         runtime_->Step(seconds);
+        if (passRewardsPopup) PressCloseOnRewardsPopup();
         if (passSuccessPopup) PressNextOnSuccessPopup();
+    }
+    /// Claims the rewards popup when it is open, as a player in a hurry would.
+    static void PressCloseOnRewardsPopup() {
+        auto popup = OFramework::Orrin::FindPage("Common/Prefabs/UI/RewardsPopup");
+        if (!popup || popup->IsClosed()) return;
+        auto* close = popup->transform().Find("Panel/CloseButton");
+        if (!close) return;
+        if (auto button = close->gameObject().GetComponent<Engine::UI::Button>()) button->Press();
     }
     /// Presses NEXT on the success popup when it is open, as a player moving on would.
     static void PressNextOnSuccessPopup() {
@@ -187,6 +196,8 @@ protected:
     bool organic = false;
     /// Step() moves on from the success popup at once; a test that looks at the popup clears it.
     bool passSuccessPopup = true;
+    /// Step() claims the level's rewards popup at once; a test that looks at it clears this.
+    bool passRewardsPopup = true;
     Engine::LogCapture log;
     std::shared_ptr<EventRecorder> recorder;
     std::shared_ptr<Engine::ManualClock> clock_ = std::make_shared<Engine::ManualClock>();

@@ -163,3 +163,51 @@ TEST_F(SimSessionTest, ASingleShotThatWinsTheLevelLeavesTheSuccessPopupOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimSessionTest, TheRewardsPolicyDecidesHowThePayoutEndsAndTheStreamSaysSo) {
+    const struct {
+        RewardsPolicy policy;
+        int popupsBefore;
+        const char* closed;
+    } cases[] = {{RewardsPolicy::Auto, 0, "free"},
+                 {RewardsPolicy::Claim, 0, "claim"},
+                 {RewardsPolicy::Free, 5, "claim"},  // no free multiplier past the third popup
+                 {RewardsPolicy::Ad, 0, "claim"},    // no ad service in this run
+                 {RewardsPolicy::Auto, 5, "claim"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closed);
+        TearDown();
+        SetUp();
+        lines.clear();
+        Engine::PlayerPrefs::SetInt("rewards_multiple_count", c.popupsBefore);
+        UseOneBrickLevel(3, 4, 1);
+        auto* c0 = StartContent();
+        ASSERT_TRUE(c0);
+        const int cash = Game::GameSystem::Instance()->GetItem(3001);
+        SimSettings settings;
+        settings.rewards = c.policy;
+        SimSession session(*runtime_, printer, MakeAimPolicy("greedy", 1), settings);
+        ASSERT_EQ(session.Run(), 0) << session.Failure();
+        const auto popups = Events("rewards_popup");
+        ASSERT_EQ(popups.size(), 1u);
+        const auto& p = popups[0];
+        EXPECT_EQ(p["placement"], "rv_level_money_show");
+        EXPECT_EQ(p["title"], 2);
+        EXPECT_EQ(p["closed"], c.closed);
+        ASSERT_EQ(p["before"].size(), 1u);
+        const int before = p["before"][0]["count"], after = p["after"][0]["count"];
+        if (std::string(c.closed) == "claim") {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(p["multiple"], 1.0);
+        } else {
+            EXPECT_GT(p["multiple"].get<double>(), 1.0);
+            EXPECT_GT(after, before);
+        }
+        EXPECT_EQ(Game::GameSystem::Instance()->GetItem(3001), cash + after);
+        EXPECT_EQ(lines.back()["event"], "summary");
+    }
+}
+
+}  // namespace

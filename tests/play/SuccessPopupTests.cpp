@@ -64,7 +64,7 @@ protected:
         auto text = t ? t->gameObject().GetComponent<Engine::UI::Text>() : nullptr;
         return text ? text->text() : "<none>";
     }
-    static void Press(SuccessPopup& popup, const char* path) {
+    static void Press(OFramework::Page::PageBase& popup, const char* path) {
         popup.transform().Find(path)->gameObject().GetComponent<Engine::UI::Button>()->Press();
     }
     /// The interstitials the popup asked ExtSystem for.
@@ -103,6 +103,10 @@ TEST_F(SuccessPopupTest, AWonLevelOpensThePopupAndNextBuildsTheNextLevel) {
     ASSERT_EQ(won, 1);
     std::shared_ptr<SuccessPopup> popup;
     for (int i = 0; i < 300 && !popup; ++i) {
+        // The level's cash reward comes first; the player claims it.
+        if (auto rewards = pm->FindPage("Common/Prefabs/UI/RewardsPopup");
+            rewards && !rewards->IsClosed())
+            Press(*rewards, "Panel/CloseButton");
         popup = std::dynamic_pointer_cast<SuccessPopup>(pm->FindPage(SuccessPopup::PagePath));
         Frame();
     }

@@ -635,6 +635,24 @@ Canvas Word(const std::string& text, Rgba top, Rgba bottom) {
     return c;
 }
 
+// The rewards popup's strip pointer: a downward arrow over the slot it points at.
+Canvas StripPointer() {
+    Canvas c(64, 64);
+    Sdf arrow = Polygon({{8, 10}, {56, 10}, {32, 54}});
+    c.Fill(Offset(arrow, 3), Hex(0x7A4100));
+    c.Fill(arrow, Vertical(Hex(0xFFF3B0), Hex(0xFFB703), 10, 54));
+    return c;
+}
+
+// A slot of the rewards popup's multiplier strip.
+Canvas Slot(bool lit) {
+    Canvas c(96, 96);
+    const Rgba base = lit ? Hex(0xFFB703) : Hex(0x4361EE);
+    c.Fill(RoundedBox({48, 50}, {44, 42}, 16), Darker(base, 0.55f));
+    c.Fill(RoundedBox({48, 46}, {42, 40}, 14), Vertical(Lighter(base, 0.3f), base, 6, 86));
+    return c;
+}
+
 struct Sprite {
     std::string path;
     std::function<Canvas()> make;
@@ -730,6 +748,15 @@ std::vector<Sprite> Sprites() {
     for (const auto& w : words)
         out.push_back({std::string("VFX/Sprites/Encourage/") + w.name,
                        [w] { return Word(w.text, Hex(w.top), Hex(w.bottom)); }});
+
+    // Titles of the rewards popup, by title index (0 puzzle, 1 bonus level, 2 level, 3 lucky).
+    const char* titles[] = {"PUZZLE REWARD", "BONUS REWARD", "LEVEL REWARD", "LUCKY REWARD"};
+    for (int i = 0; i < 4; ++i)
+        out.push_back({"Common/Sprites/UI/Titles/title_" + std::to_string(i),
+                       [t = titles[i]] { return Word(t, Hex(0xFFF3B0), Hex(0xF9A620)); }});
+    out.push_back({"Common/Sprites/UI/strip_pointer", StripPointer});
+    out.push_back({"Common/Sprites/UI/slot", [] { return Slot(false); }});
+    out.push_back({"Common/Sprites/UI/slot_lit", [] { return Slot(true); }});
 
     for (auto& skin : BallSkins()) out.push_back({skin.name, skin.make});
     return out;

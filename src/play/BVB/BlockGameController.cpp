@@ -40,6 +40,8 @@
 #include "play/VFX/VFXReward.h"
 #include "play/VFX/VFXScores.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "progression/GameUtils.h"
+#include "progression/Rewards/RewardsPopup.h"
 
 namespace Game::BVB {
 
@@ -947,8 +949,10 @@ void BlockGameController::ShowScoreVFX() {
 }
 
 Engine::Task<void> BlockGameController::ShowLevelRewards() {
-    // The cash reward popup joins here with the rewards feature.
-    co_return;
+    auto show =
+        Game::RewardsPopup::ShowReward(Game::GameUtils::GetCashReward(), "rv_level_money_show", 2,
+                                       Cfg::GlobalCfg::CashRewardMultiple());
+    co_await show;
 }
 
 // ---------------------------------------------------------------------------------------------

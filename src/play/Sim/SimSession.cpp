@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "ads/AdTrace.h"
+#include "ads/VarnelAdPlaying.h"
+#include "cloud/Varnel.h"
 #include "config/Tables/GlobalCfg.h"
 #include "framework/Orrin.h"
 #include "framework/Page/PageBase.h"
@@ -26,7 +28,10 @@
 #include "platform/UI/Screen.h"
 #include "play/Attackers/PlayAreaInput.h"
 #include "play/BVB/BlockGameController.h"
+#include "progression/Ads/AdsButton.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "progression/Rewards/RewardsPopup.h"
+#include "progression/Rewards/RewardsTurntable.h"
 #include "sdk/mediation/AdOverlay.h"
 
 namespace Game::BVB::Sim {
@@ -90,7 +95,53 @@ void Push(Engine::PointerSample::Phase phase, Engine::Vector2 at) {
     Engine::Input::PushPointer(s);
 }
 
+const char* OutcomeName(RewardsPopup::Outcome outcome) {
+    switch (outcome) {
+        case RewardsPopup::Outcome::Claimed:
+            return "claim";
+        case RewardsPopup::Outcome::Free:
+            return "free";
+        case RewardsPopup::Outcome::Ad:
+            return "ad";
+        case RewardsPopup::Outcome::Open:
+            break;
+    }
+    return "other";
+}
+
+nlohmann::ordered_json RewardsJson(const std::vector<std::pair<int, int>>& rewards) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& [id, count] : rewards) list.push_back({{"id", id}, {"count", count}});
+    return list;
+}
+
+/// A button of the popup that a player could press now.
+std::shared_ptr<Engine::UI::Button> Pressable(const std::shared_ptr<Engine::Component>& part) {
+    if (!part || !part->gameObject().activeInHierarchy()) return nullptr;
+    auto button = part->GetComponent<Engine::UI::Button>();
+    return button && button->IsInteractable() ? button : nullptr;
+}
+
+bool RewardsPopupOpen() {
+    auto* pages = OFramework::Orrin::PageMgr();
+    if (!pages) return false;
+    for (const auto& page : pages->OpenPages(RewardsPopup::PagePath))
+        if (page && !page->IsClosed()) return true;
+    return false;
+}
+
+/// Simulated seconds the run goes on after its last level, for that level's rewards popup.
+constexpr double kLastRewardsSeconds = 60;
+
 }  // namespace
+
+std::optional<RewardsPolicy> RewardsPolicyFromName(std::string_view name) {
+    if (name == "claim") return RewardsPolicy::Claim;
+    if (name == "free") return RewardsPolicy::Free;
+    if (name == "ad") return RewardsPolicy::Ad;
+    if (name == "keep") return RewardsPolicy::Keep;
+    return std::nullopt;
+}
 
 SimSession::SimSession(Engine::Runtime& runtime, SimLinePrinter& printer,
                        std::unique_ptr<IAimPolicy> policy, SimSettings settings)
@@ -231,7 +282,83 @@ void SimSession::Click(const std::shared_ptr<Engine::UI::Button>& button, const 
     }
 }
 
+void SimSession::PrintRewardsPopup() {
+    if (!_rewardsSeen) return;
+    Observe(*_rewardsSeen);
+    const RewardsSeen seen = std::move(*_rewardsSeen);
+    _rewardsSeen.reset();
+    nlohmann::ordered_json line = {
+        {"event", "rewards_popup"},           {"level", _levelNumber},
+        {"placement", seen.placement},        {"title", seen.title},
+        {"before", RewardsJson(seen.before)}, {"after", RewardsJson(seen.after)},
+        {"multiple", seen.multiple},          {"closed", seen.closed}};
+    _printer.Print(line);
+}
+
+void SimSession::Observe(RewardsSeen& seen) {
+    const auto& popup = seen.popup;
+    if (!popup) return;
+    seen.placement = popup->placement();
+    seen.title = popup->TitleIndex();
+    seen.after.clear();
+    for (const Reward& r : popup->rewards()) seen.after.emplace_back(r.itemId, r.GrantedCount());
+    // A destroyed popup's strip reads null: its last reading stands.
+    if (auto* turntable = popup->turntable())
+        seen.multiple = popup->IsMultiple() ? turntable->multiple : 1.0f;
+    seen.closed = OutcomeName(popup->outcome());
+}
+
+bool SimSession::HandleRewardsPopup() {
+    auto* pages = OFramework::Orrin::PageMgr();
+    std::shared_ptr<RewardsPopup> popup;
+    if (pages)
+        for (const auto& page : pages->OpenPages(RewardsPopup::PagePath))
+            if (page && !page->IsClosed() && !page->IsDestroyed())
+                if ((popup = std::dynamic_pointer_cast<RewardsPopup>(page))) break;
+    if (_rewardsSeen && _rewardsSeen->popup != popup) PrintRewardsPopup();
+    if (!popup) return false;
+
+    if (!_rewardsSeen) {
+        _rewardsSeen.emplace();
+        _rewardsSeen->popup = popup;
+        for (const Reward& r : popup->rewards())
+            _rewardsSeen->before.emplace_back(r.itemId, r.itemCount);
+    }
+    Observe(*_rewardsSeen);
+    auto* turntable = popup->turntable();
+
+    auto ads = popup->rewardButton();
+    // Taken, closing, or an ad still owing its reward: the popup ends by itself.
+    if (popup->IsMultiple() || popup->IsClosing() || (ads && ads->IsAttached())) return true;
+    if (_settings.rewards == RewardsPolicy::Keep) return true;
+    // A player waits for the pointer to stand on the best slot.
+    if (turntable && turntable->IsPlaying()) {
+        const auto& slots = turntable->multipleList();
+        const int index = turntable->CurrentIndex();
+        if (index < 0) return true;
+        if (!slots.empty() && _settings.rewards != RewardsPolicy::Claim &&
+            slots[static_cast<std::size_t>(index)] < *std::max_element(slots.begin(), slots.end()))
+            return true;
+    }
+    const auto policy = _settings.rewards;
+    std::shared_ptr<Engine::UI::Button> button;
+    std::string what = "rewards claim";
+    if (policy == RewardsPolicy::Auto || policy == RewardsPolicy::Free) {
+        if ((button = Pressable(popup->freeButton()))) what = "rewards free";
+    }
+    if (!button && (policy == RewardsPolicy::Auto || policy == RewardsPolicy::Ad) && ads) {
+        auto app = Tessik::App::Cloud::Varnel::Application();
+        if (app &&
+            Tessik::App::Ads::VarnelAdPlayingExtensions::HasRewardedVideo(*app, ads->placement))
+            if ((button = Pressable(ads))) what = "rewards ad";
+    }
+    if (!button) button = Pressable(popup->closeButton());
+    if (button) Click(button, what);
+    return true;
+}
+
 bool SimSession::HandlePopups() {
+    if (HandleRewardsPopup()) return true;
     auto* pages = OFramework::Orrin::PageMgr();
     if (!pages) return false;
     for (const PopupExit& exit : kPopupExits) {
@@ -425,9 +552,10 @@ void SimSession::AfterFrame() {
         return;
     }
     // A player limited to some volleys has nothing more to do once they are fired but collect
-    // a stalled round: it leaves the popups and masks that follow as they are.
+    // a stalled round and take the level's payout by its rewards policy: it leaves the popups
+    // and masks that follow as they are.
     if (_settings.maxVolleys >= 0 && _rounds >= _settings.maxVolleys) {
-        HandleCollect(*live);
+        if (!HandleRewardsPopup()) HandleCollect(*live);
         return;
     }
     if (HandlePopups()) return;
@@ -460,6 +588,21 @@ int SimSession::Run() {
                  std::to_string(static_cast<int>(_settings.levelTimeCap)) +
                  " s of simulated time after the last one");
         }
+    }
+    // The last level's payout comes after its end: play it out, up to the success popup (the
+    // player level has moved on by then), and nothing after it.
+    const double lastSince = Engine::Time::realtimeSinceStartup();
+    bool payoutSeen = false;
+    while (_failure.empty() && _settings.rewards != RewardsPolicy::Keep &&
+           Engine::Time::realtimeSinceStartup() - lastSince < kLastRewardsSeconds) {
+        const bool open = _rewardsSeen || RewardsPopupOpen();
+        payoutSeen = payoutSeen || open;
+        if (!open && !payoutSeen && Engine::Time::realtimeSinceStartup() - lastSince > 1) break;
+        if (!open && payoutSeen && OFramework::Orrin::PageMgr() &&
+            OFramework::Orrin::PageMgr()->FindPage(kPopupExits[0].page))
+            break;
+        _runtime.Step(_settings.step);
+        if (RewardsPopupOpen() || _rewardsSeen) AfterFrame();
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/Object.h"
 #include "platform/Runtime.h"
@@ -18,11 +21,21 @@
 namespace Engine::UI {
 class Button;
 }
+namespace Game {
+class RewardsPopup;
+}
 namespace Game::BVB {
 class BlockGameController;
 }
 
 namespace Game::BVB::Sim {
+
+/// How the player leaves the rewards popup: Auto takes the free multiplier while it is offered,
+/// then the ad multiplier when an ad is ready, else claims; Claim closes it at once; Free and Ad
+/// take only that multiplier (else claim); Keep leaves the popup open (for pictures of it).
+enum class RewardsPolicy { Auto, Claim, Free, Ad, Keep };
+/// The policy of a --rewards value ("claim", "free", "ad", "keep"); nullopt for another word.
+std::optional<RewardsPolicy> RewardsPolicyFromName(std::string_view name);
 
 struct SimSettings {
     int levels = 1;
@@ -37,6 +50,7 @@ struct SimSettings {
     /// Simulated seconds of a round, after the last ball of the volley left the gun, in which no
     /// brick lost a hit point before the player presses the collect button; 0: never presses it.
     double collectAfterSeconds = 3;
+    RewardsPolicy rewards = RewardsPolicy::Auto;
 };
 
 class SimSession {
@@ -61,6 +75,17 @@ public:
 
 private:
     enum class AimPhase { Idle, Pressed, Released };
+    /// The rewards popup in view, as last seen (it is gone by the frame after its close).
+    struct RewardsSeen {
+        /// Held to the end, so that its last state (read once it has closed) is known.
+        std::shared_ptr<RewardsPopup> popup;
+        std::string placement;
+        int title = 0;
+        std::vector<std::pair<int, int>> before;
+        std::vector<std::pair<int, int>> after;
+        float multiple = 1;
+        std::string closed;
+    };
 
     void Attach(BlockGameController& controller);
     void Detach();
@@ -71,6 +96,11 @@ private:
     void OnBlockDead();
     void FinishSpecialIfEnded(BlockGameController& controller);
     bool HandlePopups();
+    /// Decides on an open rewards popup; prints "rewards_popup" once it has closed.
+    bool HandleRewardsPopup();
+    void PrintRewardsPopup();
+    /// Reads the popup's rewards, multiplier and outcome into the record.
+    static void Observe(RewardsSeen& seen);
     bool HandleTutorialMasks(BlockGameController& controller);
     /// Presses the collect button when the balls of the round have stopped hitting bricks.
     bool HandleCollect(BlockGameController& controller);
@@ -120,6 +150,8 @@ private:
     double _clickedAt = 0;
     bool _pointerHeld = false;
     bool _pressedFallback = false;
+
+    std::optional<RewardsSeen> _rewardsSeen;
 
     std::string _failure;
 };

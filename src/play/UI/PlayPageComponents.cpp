@@ -1,6 +1,7 @@
 #include "play/PlayComponents.h"
 #include "play/UI/GamePage.h"
 #include "play/UI/GameSceneLauncher.h"
+#include "play/UI/NewGraphPopup.h"
 #include "play/UI/SuccessPopup.h"
 #include "progression/ToastPopup.h"
 #include "progression/UI/ProgressionUIComponents.h"
@@ -13,6 +14,7 @@ void RegisterPlayPageComponents() {
     GamePage::Register();
     GameSceneLauncher::Register();
     SuccessPopup::Register();
+    NewGraphPopup::Register();
     ToastPopup::Register();
 }
 

@@ -11,6 +11,7 @@
 #include "progression/Redeem/RedeemWindow.h"
 #include "progression/Redeem/TextColorChangeToggle.h"
 #include "progression/Shop/ShopWindow.h"
+#include "progression/Rewards/RewardsPopup.h"
 #include "progression/Time/TomorrowCountDownText.h"
 #include "progression/UI/RaycastOnlyImg.h"
 #include "progression/UI/ScaleableButton.h"
@@ -56,6 +57,7 @@ void RegisterProgressionUIComponents() {
     Register<Game::Puzzle::PuzzleRulesPopup>();
     Register<Game::Puzzle::PuzzleButton>();
     Register<Game::Puzzle::MisteryBubblePopup>();
+    Game::RewardsPopup::Register();
 }
 
 }  // namespace Marrowby::UI
