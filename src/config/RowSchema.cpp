@@ -1,9 +1,9 @@
 #include "config/RowSchema.h"
 
 #include <cctype>
-#include <cmath>
 
 #include "config/EERowData.h"
+#include "platform/JsonFields.h"
 
 namespace OFramework::Cfg {
 
@@ -88,39 +88,22 @@ KeyValue RowSchema::KeyOf(const EERowData& row) const {
 
 namespace detail {
 
+using Engine::JsonFields::JsonRead;
+
 bool ReadJson(const nlohmann::ordered_json& j, int& out) {
-    if (j.is_number_unsigned()) {
-        auto v = j.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
-        out = static_cast<int>(v);
-        return true;
-    }
-    if (!j.is_number_integer()) return false;
-    auto v = j.get<std::int64_t>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
-    out = static_cast<int>(v);
-    return true;
+    return Engine::JsonFields::ReadInteger(j, out) == JsonRead::Ok;
 }
 
 bool ReadJson(const nlohmann::ordered_json& j, float& out) {
-    if (!j.is_number()) return false;
-    double v = j.get<double>();
-    // Out of single-precision range would read as infinity.
-    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return false;
-    out = static_cast<float>(v);
-    return true;
+    return Engine::JsonFields::ReadFloat(j, out) == JsonRead::Ok;
 }
 
 bool ReadJson(const nlohmann::ordered_json& j, bool& out) {
-    if (!j.is_boolean()) return false;
-    out = j.get<bool>();
-    return true;
+    return Engine::JsonFields::ReadBool(j, out) == JsonRead::Ok;
 }
 
 bool ReadJson(const nlohmann::ordered_json& j, std::string& out) {
-    if (!j.is_string()) return false;
-    out = j.get<std::string>();
-    return true;
+    return Engine::JsonFields::ReadString(j, out) == JsonRead::Ok;
 }
 
 }  // namespace detail

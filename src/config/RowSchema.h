@@ -26,6 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonFields.h"
+
 namespace OFramework::Cfg {
 
 class EERowData;
@@ -117,16 +119,7 @@ bool ReadJson(const nlohmann::ordered_json& j, std::string& out);
 
 template <class E>
 bool ReadJson(const nlohmann::ordered_json& j, std::vector<E>& out) {
-    if (!j.is_array()) return false;
-    std::vector<E> list;
-    list.reserve(j.size());
-    for (const auto& element : j) {
-        E item{};
-        if (!ReadJson(element, item)) return false;
-        list.push_back(std::move(item));
-    }
-    out = std::move(list);
-    return true;
+    return Engine::JsonFields::ReadList(j, out) == Engine::JsonFields::JsonRead::Ok;
 }
 
 }  // namespace detail

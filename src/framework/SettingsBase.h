@@ -19,14 +19,14 @@
 /// its default, a field of the wrong type logs an error naming the record and the field and keeps
 /// its default, keys the record does not read are ignored.
 
-#include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/JsonFields.h"
 
 namespace OFramework {
 
@@ -70,8 +70,8 @@ protected:
     virtual void ReadJson(const nlohmann::ordered_json& json);
 
     /// Reads `json[key]` into `field` when present and of the right type (see the class comment).
-    /// Supported: std::string, bool, integers (range-checked), floating point, std::vector of
-    /// those; any other type goes through nlohmann's from_json.
+    /// Supported: std::string, bool, integers (range-checked), enumerations (as numbers), finite
+    /// floating point, std::vector of those; any other type goes through nlohmann's from_json.
     template <class V>
     void ReadField(const nlohmann::ordered_json& json, std::string_view key, V& field) const {
         auto it = json.find(key);
@@ -87,47 +87,15 @@ protected:
 private:
     template <class V>
     static bool Convert(const nlohmann::ordered_json& j, V& out) {
-        if constexpr (std::is_same_v<V, std::string>) {
-            if (!j.is_string()) return false;
-            out = j.get<std::string>();
-            return true;
-        } else if constexpr (std::is_same_v<V, bool>) {
-            if (!j.is_boolean()) return false;
-            out = j.get<bool>();
-            return true;
-        } else if constexpr (std::is_integral_v<V>) {
-            if (j.is_number_unsigned()) {
-                auto v = j.get<std::uint64_t>();
-                if (v > static_cast<std::uint64_t>(std::numeric_limits<V>::max())) return false;
-                out = static_cast<V>(v);
-                return true;
-            }
-            if (!j.is_number_integer()) return false;
-            auto v = j.get<std::int64_t>();
-            if constexpr (std::is_signed_v<V>) {
-                if (v < static_cast<std::int64_t>(std::numeric_limits<V>::min()) ||
-                    v > static_cast<std::int64_t>(std::numeric_limits<V>::max()))
-                    return false;
-            } else {
-                return false;  // negative: number_unsigned was handled above
-            }
-            out = static_cast<V>(v);
-            return true;
-        } else if constexpr (std::is_floating_point_v<V>) {
-            if (!j.is_number()) return false;
-            out = j.get<V>();
-            return true;
+        using Engine::JsonFields::JsonRead;
+        if constexpr (Engine::JsonFields::PlainValue<V>) {
+            return Engine::JsonFields::ReadValue(j, out) == JsonRead::Ok;
         } else if constexpr (IsVector<V>::value) {
-            if (!j.is_array()) return false;
-            V list;
-            list.reserve(j.size());
-            for (const auto& element : j) {
-                typename V::value_type item{};
-                if (!Convert(element, item)) return false;
-                list.push_back(std::move(item));
-            }
-            out = std::move(list);
-            return true;
+            auto readElement = [](const nlohmann::ordered_json& element, size_t,
+                                  typename V::value_type& item) {
+                return Convert(element, item) ? JsonRead::Ok : JsonRead::WrongType;
+            };
+            return Engine::JsonFields::ReadList(j, out, readElement) == JsonRead::Ok;
         } else {
             try {
                 out = j.get<V>();
@@ -149,7 +117,7 @@ private:
             return "string";
         } else if constexpr (std::is_same_v<V, bool>) {
             return "boolean";
-        } else if constexpr (std::is_integral_v<V>) {
+        } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
             return "integer";
         } else if constexpr (std::is_floating_point_v<V>) {
             return "number";

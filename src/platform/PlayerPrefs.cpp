@@ -16,6 +16,7 @@
 #include "platform/Crypto.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
+#include "platform/JsonFields.h"
 #include "platform/Runtime.h"
 
 namespace Engine {
@@ -107,15 +108,15 @@ std::variant<Value, std::string> FromJson(const Json& e) {
     const std::string& type = member.key();
     const Json& v = member.value();
     if (type == "int") {
-        if (v.is_number_unsigned()) {
-            if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
+        int i = 0;
+        switch (JsonFields::ReadInteger(v, i)) {
+            case JsonFields::JsonRead::Ok:
+                return Value(i);
+            case JsonFields::JsonRead::OutOfRange:
                 return std::string("an int entry is out of range");
-            return Value(static_cast<int>(v.get<std::uint64_t>()));
+            default:
+                return std::string("an int entry is not an integer");
         }
-        if (!v.is_number_integer()) return std::string("an int entry is not an integer");
-        auto i = v.get<std::int64_t>();
-        if (i < INT32_MIN || i > INT32_MAX) return std::string("an int entry is out of range");
-        return Value(static_cast<int>(i));
     }
     if (type == "float") {
         if (v.is_string()) {
@@ -125,15 +126,22 @@ std::variant<Value, std::string> FromJson(const Json& e) {
             if (s == "-Infinity") return Value(-std::numeric_limits<float>::infinity());
             return std::string("a float entry holds an unknown text");
         }
-        if (!v.is_number()) return std::string("a float entry is not a number");
-        auto d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-            return std::string("a float entry is out of range");
-        return Value(static_cast<float>(d));
+        // Non-finite values are written as the texts above, never as numbers.
+        float f = 0;
+        switch (JsonFields::ReadFloat(v, f)) {
+            case JsonFields::JsonRead::Ok:
+                return Value(f);
+            case JsonFields::JsonRead::OutOfRange:
+                return std::string("a float entry is out of range");
+            default:
+                return std::string("a float entry is not a number");
+        }
     }
     if (type == "string") {
-        if (!v.is_string()) return std::string("a string entry is not a string");
-        return Value(v.get<std::string>());
+        std::string text;
+        if (JsonFields::ReadString(v, text) != JsonFields::JsonRead::Ok)
+            return std::string("a string entry is not a string");
+        return Value(std::move(text));
     }
     if (type == "bytes") {
         if (!v.is_string()) return std::string("a bytes entry is not a string");

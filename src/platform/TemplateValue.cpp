@@ -1,6 +1,7 @@
 #include "platform/TemplateValue.h"
 
 #include "platform/ComponentRegistry.h"
+#include "platform/JsonFields.h"
 #include "platform/UI/RectTransform.h"
 
 namespace Engine::detail {
@@ -36,11 +37,7 @@ std::string EnumNameList(const EnumNames& names) {
 }
 
 bool ReadFloat(const TemplateJson& json, float& out) {
-    if (!json.is_number()) return false;
-    double d = json.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
-    out = static_cast<float>(d);
-    return true;
+    return JsonFields::ReadFloat(json, out) == JsonFields::JsonRead::Ok;
 }
 
 bool ReadFloats(const TemplateJson& json, size_t count, float* out) {
@@ -50,29 +47,6 @@ bool ReadFloats(const TemplateJson& json, size_t count, float* out) {
         if (!ReadFloat(json[i], values[i])) return false;
     for (size_t i = 0; i < count; ++i) out[i] = values[i];
     return true;
-}
-
-bool ReadInteger(const TemplateJson& json, long long& signedOut, unsigned long long& unsignedOut,
-                 bool& isUnsigned) {
-    if (json.is_number_unsigned()) {
-        unsignedOut = json.get<unsigned long long>();
-        isUnsigned = true;
-        return true;
-    }
-    if (json.is_number_integer()) {
-        signedOut = json.get<long long>();
-        isUnsigned = false;
-        return true;
-    }
-    if (json.is_number_float()) {
-        // Designers write 3.0 for 3; a fraction is a mistake.
-        double d = json.get<double>();
-        if (!std::isfinite(d) || d != std::floor(d) || d < -9.2e18 || d > 9.2e18) return false;
-        signedOut = static_cast<long long>(d);
-        isUnsigned = false;
-        return true;
-    }
-    return false;
 }
 
 std::shared_ptr<const EnumNames> FindEnumNames(std::type_index type) {

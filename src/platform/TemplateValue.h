@@ -24,6 +24,7 @@
 #include "platform/Color.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/JsonFields.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Sprite.h"
@@ -105,8 +106,6 @@ std::string EnumNameList(const EnumNames& names);
 bool ReadFloat(const TemplateJson& json, float& out);
 /// Fills `count` floats from an array of exactly `count` numbers.
 bool ReadFloats(const TemplateJson& json, size_t count, float* out);
-bool ReadInteger(const TemplateJson& json, long long& signedOut, unsigned long long& unsignedOut,
-                 bool& isUnsigned);
 /// The registered names of an enum type, or null.
 std::shared_ptr<const EnumNames> FindEnumNames(std::type_index type);
 
@@ -135,6 +134,17 @@ bool FitsObject(const Object& o) {
 inline bool Expect(const TemplateJson& json, std::string& error, std::string_view what) {
     error = "expected " + std::string(what) + ", found " + JsonKind(json);
     return false;
+}
+
+/// True when a number read; else the template's error text for `outcome`.
+inline bool Fits(JsonFields::JsonRead outcome, const TemplateJson& json, std::string& error,
+                 std::string_view what) {
+    if (outcome == JsonFields::JsonRead::Ok) return true;
+    if (outcome == JsonFields::JsonRead::OutOfRange) {
+        error = "the number " + json.dump() + " is out of range";
+        return false;
+    }
+    return Expect(json, error, what);
 }
 
 /// {"ref": path} or {"ref": path, "component": name}; null means "no reference".
@@ -218,18 +228,12 @@ template <class V>
 struct TemplateValue<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
     static bool Compile(const TemplateJson& j, TemplateCompileContext&, const TemplateFieldOptions&,
                         TemplateBinding<V>& out, std::string& error) {
-        long long s = 0;
-        unsigned long long u = 0;
-        bool isUnsigned = false;
-        if (!detail::ReadInteger(j, s, u, isUnsigned)) {
-            error = "expected an integer, found " + detail::JsonKind(j);
+        // Designers write 3.0 for 3; a fraction is a mistake.
+        V value{};
+        if (!detail::Fits(JsonFields::ReadInteger(j, value, JsonFields::WholeFloats::Accepted), j,
+                          error, "an integer"))
             return false;
-        }
-        if (isUnsigned ? !std::in_range<V>(u) : !std::in_range<V>(s)) {
-            error = "the number " + j.dump() + " is out of range";
-            return false;
-        }
-        out.constant = isUnsigned ? static_cast<V>(u) : static_cast<V>(s);
+        out.constant = value;
         return true;
     }
 };
@@ -238,16 +242,9 @@ template <class V>
 struct TemplateValue<V, std::enable_if_t<std::is_floating_point_v<V>>> {
     static bool Compile(const TemplateJson& j, TemplateCompileContext&, const TemplateFieldOptions&,
                         TemplateBinding<V>& out, std::string& error) {
-        if (!j.is_number()) {
-            error = "expected a number, found " + detail::JsonKind(j);
-            return false;
-        }
-        double d = j.get<double>();
-        if (!std::isfinite(d) || (std::is_same_v<V, float> && std::fabs(d) > FLT_MAX)) {
-            error = "the number " + j.dump() + " is out of range";
-            return false;
-        }
-        out.constant = static_cast<V>(d);
+        V value{};
+        if (!detail::Fits(JsonFields::ReadFloat(j, value), j, error, "a number")) return false;
+        out.constant = value;
         return true;
     }
 };
@@ -368,18 +365,11 @@ struct TemplateValue<V, std::enable_if_t<std::is_enum_v<V>>> {
             error = "unknown name \"" + text + "\" (known: " + detail::EnumNameList(*names) + ")";
             return false;
         }
-        long long s = 0;
-        unsigned long long u = 0;
-        bool isUnsigned = false;
-        if (!detail::ReadInteger(j, s, u, isUnsigned)) {
-            error = "expected a member name or number, found " + detail::JsonKind(j);
+        V value{};
+        if (!detail::Fits(JsonFields::ReadEnum(j, value, JsonFields::WholeFloats::Accepted), j,
+                          error, "a member name or number"))
             return false;
-        }
-        if (isUnsigned ? !std::in_range<U>(u) : !std::in_range<U>(s)) {
-            error = "the number " + j.dump() + " is out of range";
-            return false;
-        }
-        out.constant = static_cast<V>(isUnsigned ? static_cast<U>(u) : static_cast<U>(s));
+        out.constant = value;
         return true;
     }
 };

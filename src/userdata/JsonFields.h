@@ -8,15 +8,14 @@
 /// and destructor are iterative, and these readers descend only the records' fixed shape, so
 /// deeply nested input costs no stack here.
 
-#include <cmath>
-#include <cstdint>
-#include <limits>
 #include <nlohmann/json.hpp>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+#include "platform/JsonFields.h"
 
 namespace Tessik::App {
 
@@ -59,44 +58,42 @@ const J* Member(const J& j, std::string_view name) {
 /// Reads one plain value; `label` names it in the error (a member name, or "name[3]").
 template <BasicJson J>
 void ReadValue(const J& v, std::string_view record, std::string_view label, std::string& out) {
-    if (!v.is_string()) Fail(record, label, "a string", v.type_name());
-    out = v.template get_ref<const std::string&>();
+    if (Engine::JsonFields::ReadString(v, out) != Engine::JsonFields::JsonRead::Ok)
+        Fail(record, label, "a string", v.type_name());
 }
 
 template <BasicJson J>
 void ReadValue(const J& v, std::string_view record, std::string_view label, bool& out) {
-    if (!v.is_boolean()) Fail(record, label, "a boolean", v.type_name());
-    out = v.template get<bool>();
+    if (Engine::JsonFields::ReadBool(v, out) != Engine::JsonFields::JsonRead::Ok)
+        Fail(record, label, "a boolean", v.type_name());
 }
 
-/// Whole numbers only (a float with no fractional part is accepted), within the range of T.
+/// Whole numbers only (a float with no fractional part is accepted: peers write 3.0), within
+/// the range of T.
 template <BasicJson J, class T>
 requires(std::is_integral_v<T>&& std::is_signed_v<T>) void ReadValue(const J& v,
                                                                      std::string_view record,
                                                                      std::string_view label,
                                                                      T& out) {
-    constexpr auto lo = std::numeric_limits<T>::min();
-    constexpr auto hi = std::numeric_limits<T>::max();
+    using Engine::JsonFields::JsonRead;
     const char* expected = sizeof(T) == 8 ? "a 64-bit integer" : "a 32-bit integer";
-    std::int64_t value = 0;
-    if (v.is_number_unsigned()) {
-        auto u = v.template get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(hi)) Fail(record, label, expected, "a larger number");
-        value = static_cast<std::int64_t>(u);
-    } else if (v.is_number_integer()) {
-        value = v.template get<std::int64_t>();
-    } else if (v.is_number_float()) {
-        double d = v.template get<double>();
-        // -2^63 and 2^63 are exact doubles; the range check also rejects NaN.
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || std::trunc(d) != d) {
+    switch (Engine::JsonFields::ReadInteger(v, out, Engine::JsonFields::WholeFloats::Accepted)) {
+        case JsonRead::Ok:
+            return;
+        case JsonRead::WrongType:
+            Fail(record, label, expected, v.type_name());
+        case JsonRead::NotWhole:
             Fail(record, label, expected, "a fractional or out-of-range number");
-        }
-        value = static_cast<std::int64_t>(d);
-    } else {
-        Fail(record, label, expected, v.type_name());
+        case JsonRead::OutOfRange:
+            break;
     }
-    if (value < lo || value > hi) Fail(record, label, expected, "a number out of range");
-    out = static_cast<T>(value);
+    if (v.is_number_unsigned()) Fail(record, label, expected, "a larger number");
+    if (v.is_number_float()) {
+        const double d = v.template get<double>();
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+            Fail(record, label, expected, "a fractional or out-of-range number");
+    }
+    Fail(record, label, expected, "a number out of range");
 }
 
 /// Reads member `name` into `out`; a missing or null member leaves `out` unchanged.

@@ -25,17 +25,10 @@ void UserAppData::Set(std::string code, std::int64_t value, std::string source,
     if (entry == nullptr) entry = &AppDatas.emplace_back(AppData{code, 0});
     const std::int64_t old = entry->Value;
 
-    UserAppDataRecord record;
-    record.FlowId = detail::NewFlowId();
-    record.UserId = UserId;
-    record.Code = code;
-    record.ValueOfBefore = old;
-    record.Value = value;
-    record.Source = std::move(source);
-    record.SourceId = std::move(sourceId);
-    record.Time = detail::NowUnixMilliseconds();
     // Appending to Records cannot move the AppDatas entry.
-    Records.push_back(std::move(record));
+    Records.push_back(detail::NewChangeRecord<UserAppDataRecord>(
+        UserId, code, old, value, std::move(source), std::move(sourceId),
+        detail::NowUnixMilliseconds()));
 
     entry->Value = value;
     if (!AppDataChanged.empty()) AppDataChanged.Invoke(code, value, old);
@@ -60,31 +53,12 @@ void from_json(const J& j, AppData& value) {
 
 template <Json::BasicJson J>
 void to_json(J& j, const UserAppDataRecord& value) {
-    j = J::object();
-    j["flowId"] = value.FlowId;
-    j["userId"] = value.UserId;
-    j["code"] = value.Code;
-    j["valueOfBefore"] = value.ValueOfBefore;
-    j["value"] = value.Value;
-    j["source"] = value.Source;
-    j["sourceId"] = value.SourceId;
-    j["time"] = value.Time;
+    detail::ChangeRecordToJson(j, value);
 }
 
 template <Json::BasicJson J>
 void from_json(const J& j, UserAppDataRecord& value) {
-    constexpr std::string_view kRecord = "UserAppDataRecord";
-    Json::RequireObject(j, kRecord);
-    UserAppDataRecord r;
-    Json::Read(j, kRecord, "flowId", r.FlowId);
-    Json::Read(j, kRecord, "userId", r.UserId);
-    Json::Read(j, kRecord, "code", r.Code);
-    Json::Read(j, kRecord, "valueOfBefore", r.ValueOfBefore);
-    Json::Read(j, kRecord, "value", r.Value);
-    Json::Read(j, kRecord, "source", r.Source);
-    Json::Read(j, kRecord, "sourceId", r.SourceId);
-    Json::Read(j, kRecord, "time", r.Time);
-    value = std::move(r);
+    detail::ChangeRecordFromJson(j, "UserAppDataRecord", value);
 }
 
 template <Json::BasicJson J>

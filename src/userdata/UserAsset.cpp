@@ -51,16 +51,9 @@ std::int64_t UserAsset::Apply(std::string code, std::int64_t value, std::string 
     const std::int64_t delta = increase ? value : detail::WrappingNegate(value);
 
     // The change is logged before the balance moves, so a subscriber finds it in Records.
-    UserAssetRecord record;
-    record.FlowId = detail::NewFlowId();
-    record.UserId = UserId;
-    record.Code = code;
-    record.ValueOfBefore = old;
-    record.Value = delta;
-    record.Source = std::move(source);
-    record.SourceId = std::move(sourceId);
-    if (increase) record.Time = detail::NowUnixMilliseconds();
-    Records.push_back(std::move(record));
+    Records.push_back(detail::NewChangeRecord<UserAssetRecord>(
+        UserId, code, old, delta, std::move(source), std::move(sourceId),
+        increase ? detail::NowUnixMilliseconds() : 0));
 
     const std::int64_t now = detail::WrappingAdd(old, delta);
     Assets[index].Value = now;
@@ -98,31 +91,12 @@ void from_json(const J& j, Asset& value) {
 
 template <Json::BasicJson J>
 void to_json(J& j, const UserAssetRecord& value) {
-    j = J::object();
-    j["flowId"] = value.FlowId;
-    j["userId"] = value.UserId;
-    j["code"] = value.Code;
-    j["valueOfBefore"] = value.ValueOfBefore;
-    j["value"] = value.Value;
-    j["source"] = value.Source;
-    j["sourceId"] = value.SourceId;
-    j["time"] = value.Time;
+    detail::ChangeRecordToJson(j, value);
 }
 
 template <Json::BasicJson J>
 void from_json(const J& j, UserAssetRecord& value) {
-    constexpr std::string_view kRecord = "UserAssetRecord";
-    Json::RequireObject(j, kRecord);
-    UserAssetRecord r;
-    Json::Read(j, kRecord, "flowId", r.FlowId);
-    Json::Read(j, kRecord, "userId", r.UserId);
-    Json::Read(j, kRecord, "code", r.Code);
-    Json::Read(j, kRecord, "valueOfBefore", r.ValueOfBefore);
-    Json::Read(j, kRecord, "value", r.Value);
-    Json::Read(j, kRecord, "source", r.Source);
-    Json::Read(j, kRecord, "sourceId", r.SourceId);
-    Json::Read(j, kRecord, "time", r.Time);
-    value = std::move(r);
+    detail::ChangeRecordFromJson(j, "UserAssetRecord", value);
 }
 
 template <Json::BasicJson J>

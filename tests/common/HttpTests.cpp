@@ -21,6 +21,7 @@
 #include "common/Logging.h"
 #include "platform/Runtime.h"
 #include "platform/WebRequest.h"
+#include "support/Ports.h"
 #include "support/TestSupport.h"
 
 using namespace Tessik::Common;
@@ -30,20 +31,7 @@ namespace {
 
 constexpr const char* kErrorPrefix = "Http request error, URL: ";
 
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+using TestSupport::ClosedPort;
 
 /// Records its runs and stamps the request with its name.
 class RecordingHandler : public IHttpRequestHandler {

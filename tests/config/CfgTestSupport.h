@@ -20,6 +20,7 @@
 #include "platform/Assets.h"
 #include "platform/Debug.h"
 #include "platform/Resources.h"
+#include "support/SaveSupport.h"
 
 namespace CfgTests {
 
@@ -63,10 +64,7 @@ protected:
     std::filesystem::path UsePlainSaves() {
         _saves = _assets.parent_path() / (_assets.filename().string() + "-data");
         std::filesystem::remove_all(_saves);
-        Engine::Application::SetPersistentDataPath(_saves);
-        auto settings = std::make_shared<OFramework::DataSettings>();
-        settings->isAesCrypted = false;
-        OFramework::DataBase::SetSettings(settings);
+        TestSupport::UsePlainSaves(_saves);
         return _saves;
     }
 

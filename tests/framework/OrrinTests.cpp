@@ -389,6 +389,7 @@ TEST_F(OrrinTest, GetSettingsKeepsTheDefaultOfAFieldWithTheWrongType) {
         {R"({"small": 300})", "small"},
         {R"({"small": -1})", "small"},
         {R"({"speed": "fast"})", "speed"},
+        {R"({"speed": 1e300})", "speed"},  // infinite as a float
         {R"({"enabled": 1})", "enabled"},
         {R"({"levels": [1, "x"]})", "levels"},
         {R"({"levels": 3})", "levels"},

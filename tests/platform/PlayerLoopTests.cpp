@@ -12,6 +12,7 @@
 #include "platform/Runtime.h"
 #include "platform/Task.h"
 #include "platform/Time.h"
+#include "support/Probe.h"
 #include "support/TestSupport.h"
 
 using namespace Engine;
@@ -115,13 +116,7 @@ Task<void> WaitCancellable(int kind, CancellationToken token, std::string* outco
     }
 }
 
-struct Probe {
-    explicit Probe(int& live) : live_(live) { ++live_; }
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
-    ~Probe() { --live_; }
-    int& live_;
-};
+using TestSupport::Probe;
 
 }  // namespace
 

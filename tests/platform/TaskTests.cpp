@@ -10,6 +10,7 @@
 #include "platform/Debug.h"
 #include "platform/Runtime.h"
 #include "platform/Task.h"
+#include "support/Probe.h"
 #include "support/TestSupport.h"
 
 using namespace Engine;
@@ -19,13 +20,7 @@ namespace {
 using TaskTest = TestSupport::QuietLogTest;
 
 /// Counts live instances, so a test can see a destroyed coroutine frame release its locals.
-struct Probe {
-    explicit Probe(int& live) : live_(live) { ++live_; }
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
-    ~Probe() { --live_; }
-    int& live_;
-};
+using TestSupport::Probe;
 
 Task<int> AwaitValue(Task<int> source, std::vector<std::pair<int, int>>* seen, int id) {
     int v = co_await source;

@@ -45,6 +45,7 @@
 #include "play/PlayComponents.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/UI/ProgressionUIComponents.h"
+#include "support/SaveSupport.h"
 
 namespace PlayTests {
 
@@ -75,10 +76,7 @@ protected:
                 ("bvb-play-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         std::filesystem::remove_all(data_);
         std::filesystem::create_directories(data_);
-        Engine::Application::SetPersistentDataPath(data_);
-        auto settings = std::make_shared<OFramework::DataSettings>();
-        settings->isAesCrypted = false;
-        OFramework::DataBase::SetSettings(settings);
+        TestSupport::UsePlainSaves(data_);
         Engine::PlayerPrefs::DeleteAll();
         Engine::Screen::SetSize(720, 1280);
         Engine::Resources::ClearCache();

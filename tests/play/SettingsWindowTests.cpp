@@ -20,6 +20,7 @@
 #include "play/PlayComponents.h"
 #include "play/UI/SettingsWindow.h"
 #include "progression/GameSystem/GameSystem.h"
+#include "support/SaveSupport.h"
 
 using Game::BVB::GameLinkSettings;
 using Game::BVB::SettingsWindow;
@@ -40,10 +41,7 @@ protected:
         StartManagers();
         OFramework::Orrin::CfgMgr()->Initialize();
         Game::BVB::RegisterAimComponents();
-        Engine::Application::SetPersistentDataPath(base_ / "data");
-        auto settings = std::make_shared<OFramework::DataSettings>();
-        settings->isAesCrypted = false;
-        OFramework::DataBase::SetSettings(settings);
+        TestSupport::UsePlainSaves(base_ / "data");
         game = std::make_shared<Game::GameSystem>();
         game->Init();
         Engine::UrlOpener::SetHook([this](const std::string& url) { opened.push_back(url); });

@@ -23,6 +23,7 @@
 #include "progression/Data/DailyRestoreData.h"
 #include "progression/Time/SyncTime.h"
 #include "progression/Time/TomorrowCountDownText.h"
+#include "support/SaveSupport.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -188,10 +189,7 @@ protected:
         dir_ = fs::temp_directory_path() /
                ("bvb-daily-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(dir_);
-        Engine::Application::SetPersistentDataPath(dir_);
-        auto settings = std::make_shared<OFramework::DataSettings>();
-        settings->isAesCrypted = false;
-        OFramework::DataBase::SetSettings(settings);
+        TestSupport::UsePlainSaves(dir_);
     }
     void TearDown() override {
         OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
@@ -279,9 +277,15 @@ TEST_F(DailyRestoreTest, RestoresOnceAtEachMidnightWhilePlaying) {
 TEST_F(DailyRestoreTest, ADestroyedRecordStopsItsTimer) {
     auto clock = std::make_shared<Engine::ManualClock>(At(2026, 5, 2, 23, 59));
     Engine::Runtime rt(clock);
-    { auto data = OFramework::LoadDataRecord<CounterData>(); }
-    for (int i = 0; i < 120; ++i) rt.Step(1.0);  // midnight passes with the record gone (ASan)
-    SUCCEED();
+    const int idle = rt.loop().PendingWaits();
+    {
+        auto data = OFramework::LoadDataRecord<CounterData>();
+        EXPECT_EQ(rt.loop().PendingWaits(), idle + 1);  // the wait for midnight
+    }
+    rt.Step(1.0);  // the cancelled wait unwinds at its next check
+    EXPECT_EQ(rt.loop().PendingWaits(), idle);
+    for (int i = 0; i < 120; ++i) rt.Step(1.0);  // midnight passes with the record gone
+    EXPECT_EQ(rt.loop().PendingWaits(), idle);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonFields.h"
+
 namespace OFramework {
 
 class DataFields;
@@ -202,50 +204,25 @@ private:
     /// is read member by member and counts as converted.
     template <class V>
     bool Convert(const nlohmann::ordered_json& j, V& out, const std::string& path) {
-        if constexpr (std::is_same_v<V, bool>) {
-            if (!j.is_boolean()) return false;
-            out = j.get<bool>();
-            return true;
-        } else if constexpr (std::is_enum_v<V>) {
-            std::underlying_type_t<V> raw{};
-            if (!ConvertInteger(j, raw)) return false;
-            out = static_cast<V>(raw);
-            return true;
-        } else if constexpr (std::is_integral_v<V>) {
-            return ConvertInteger(j, out);
-        } else if constexpr (std::is_floating_point_v<V>) {
-            if (!j.is_number()) return false;
-            double d = j.get<double>();
-            if (!std::isfinite(d)) return false;  // 1e999 parses as infinity
-            if constexpr (std::is_same_v<V, float>) {
-                // Past FLT_MAX plus half a step the value would round to infinity.
-                if (std::fabs(d) >= 0x1.ffffffp127) return false;
-            }
-            out = static_cast<V>(d);
-            return true;
-        } else if constexpr (std::is_same_v<V, std::string>) {
-            if (!j.is_string()) return false;
-            out = j.get_ref<const std::string&>();
-            return true;
+        if constexpr (Engine::JsonFields::PlainValue<V>) {
+            return Engine::JsonFields::ReadValue(j, out) == Engine::JsonFields::JsonRead::Ok;
         } else if constexpr (IsVector<V>::value) {
-            if (!j.is_array()) return false;
-            V list;
-            list.reserve(j.size());
-            size_t index = 0;
-            for (const auto& element : j) {
-                typename V::value_type item{};
-                std::string itemPath = path + "[" + std::to_string(index++) + "]";
-                if constexpr (DataFieldsType<typename V::value_type>) {
-                    if (!element.is_object()) return false;
-                    DataFields nested(&element, _recordName, _rejected, itemPath);
-                    nested.ReadInto(element, item);
+            using Element = typename V::value_type;
+            using Engine::JsonFields::JsonRead;
+            auto readElement = [&](const nlohmann::ordered_json& element, size_t index,
+                                   Element& item) {
+                std::string itemPath = path + "[" + std::to_string(index) + "]";
+                if constexpr (DataFieldsType<Element>) {
+                    return Engine::JsonFields::ReadObject(element, [&](const auto& object) {
+                        DataFields nested(&object, _recordName, _rejected, itemPath);
+                        nested.ReadInto(object, item);
+                        return JsonRead::Ok;
+                    });
                 } else {
-                    if (!Convert(element, item, itemPath)) return false;
+                    return Convert(element, item, itemPath) ? JsonRead::Ok : JsonRead::WrongType;
                 }
-                list.push_back(std::move(item));
-            }
-            out = std::move(list);
-            return true;
+            };
+            return Engine::JsonFields::ReadList(j, out, readElement) == JsonRead::Ok;
         } else {
             try {
                 out = j.get<V>();
@@ -253,27 +230,6 @@ private:
             } catch (const nlohmann::json::exception&) {
                 return false;
             }
-        }
-    }
-
-    template <class V>
-    static bool ConvertInteger(const nlohmann::ordered_json& j, V& out) {
-        if (j.is_number_unsigned()) {
-            auto v = j.get<std::uint64_t>();
-            if (v > static_cast<std::uint64_t>(std::numeric_limits<V>::max())) return false;
-            out = static_cast<V>(v);
-            return true;
-        }
-        if (!j.is_number_integer()) return false;
-        auto v = j.get<std::int64_t>();
-        if constexpr (std::is_signed_v<V>) {
-            if (v < static_cast<std::int64_t>(std::numeric_limits<V>::min()) ||
-                v > static_cast<std::int64_t>(std::numeric_limits<V>::max()))
-                return false;
-            out = static_cast<V>(v);
-            return true;
-        } else {
-            return false;  // negative: non-negative integers parse as unsigned
         }
     }
 

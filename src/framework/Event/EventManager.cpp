@@ -89,7 +89,8 @@ Engine::Task<EventArguments> WaitForPublication(std::shared_ptr<EventDispathcer>
     OneShotListener::Listen(listener, dispatcher, std::move(eventKey), async);
     dispatcher.reset();  // the wait does not keep the dispatcher alive
     OneShotListener* raw = listener.get();
-    co_await Engine::WaitUntil([raw] { return raw->Published(); }, phase);
+    auto published = Engine::WaitUntil([raw] { return raw->Published(); }, phase);
+    co_await published;
     co_return listener->Take();
 }
 

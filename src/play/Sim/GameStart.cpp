@@ -63,7 +63,8 @@ Engine::Task<void> OpenPlayScreenDirectly() {
     }
     OFramework::Orrin::PagePtr page;
     try {
-        page = co_await OFramework::Orrin::OpenPageAsync(std::string(GamePagePath));
+        auto open = OFramework::Orrin::OpenPageAsync(std::string(GamePagePath));
+        page = co_await open;
     } catch (const std::exception& e) {
         Engine::Debug::LogWarning(std::string("The game page cannot be opened: ") + e.what());
     }

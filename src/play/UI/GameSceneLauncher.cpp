@@ -39,7 +39,8 @@ void GameSceneLauncher::OnDestroy() {
 
 Engine::Task<void> GameSceneLauncher::OpenGamePage(std::weak_ptr<GameSceneLauncher> launcher) {
     try {
-        co_await OFramework::Orrin::OpenPageAsync(std::string(BVB::GamePage::PagePath));
+        auto open = OFramework::Orrin::OpenPageAsync(std::string(BVB::GamePage::PagePath));
+        co_await open;
     } catch (const std::exception& e) {
         // Without the play screen there is nothing to launch; say why and stay uninitialised.
         OFramework::PDebug::LogError("Open {0} failed: {1}", std::string(BVB::GamePage::PagePath),

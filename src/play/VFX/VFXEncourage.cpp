@@ -48,16 +48,13 @@ void VFXEncourage::ShowVFX(EncourageType type, Engine::Transform* parent) {
 
 Engine::Task<void> VFXEncourage::ShowAsync(EncourageType type,
                                            Engine::Ref<Engine::GameObject> parent, bool hasParent) {
-    if (!_prefab) {
-        Game::BVB::RegisterVFXComponents();
-        auto load = detail::LoadPrefabOnce(_prefab, _isLoadingPrefab, std::string(PrefabPath));
-        co_await load;
-    }
-    auto parentObject = parent.Get();
-    if (hasParent && !parentObject) co_return;
-    auto effect = detail::TakeInstance<VFXEncourage>(_prefab);
+    auto shown = detail::PooledVFX<VFXEncourage>::Show(
+        std::move(parent), hasParent,
+        [type](VFXEncourage& effect, Engine::Transform* parentTransform) {
+            effect.Play(type, parentTransform);
+        });
+    auto effect = co_await shown;
     if (!effect) co_return;
-    effect->Play(type, parentObject ? &parentObject->transform() : nullptr);
     auto played = PlayAndReturn(effect);
     co_await played;
 }
@@ -140,8 +137,7 @@ void VFXEncourage::Reflect(Engine::TypeBuilder<VFXEncourage>& t) {
 }
 
 void VFXEncourage::ResetForTests() {
-    _prefab = nullptr;
-    _isLoadingPrefab = false;
+    detail::PooledVFX<VFXEncourage>::Reset();
 }
 
 }  // namespace Game::VFX

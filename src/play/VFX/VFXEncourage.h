@@ -69,9 +69,6 @@ private:
     void StopPop();
 
     Engine::Tween::Ptr _pop;
-
-    static inline std::shared_ptr<Engine::Prefab> _prefab;
-    static inline bool _isLoadingPrefab = false;
 };
 
 }  // namespace Game::VFX

@@ -41,18 +41,15 @@ void VFXReward::PreCreate(int count) {
 }
 
 Engine::Task<void> VFXReward::WaitForPrefab() {
-    if (_prefab) co_return;
-    Game::BVB::RegisterVFXComponents();
-    auto load = detail::LoadPrefabOnce(_prefab, _isLoadingPrefab, std::string(PrefabPath));
-    co_await load;
+    return detail::PooledVFX<VFXReward>::WaitForPrefab();
 }
 
 Engine::Task<void> VFXReward::PreCreateAsync(int count) {
     auto wait = WaitForPrefab();
     co_await wait;
     auto pool = OFramework::Res::GameObjectPool::Instance();
-    if (!_prefab || !pool) co_return;
-    const std::shared_ptr<Engine::Prefab> prefab = _prefab;
+    const std::shared_ptr<Engine::Prefab> prefab = detail::PooledVFX<VFXReward>::LoadedPrefab();
+    if (!prefab || !pool) co_return;
     pool->PreCreate<VFXReward>(
         [&prefab]() -> std::shared_ptr<VFXReward> {
             auto go = detail::NewInstance(*prefab,
@@ -65,16 +62,13 @@ Engine::Task<void> VFXReward::PreCreateAsync(int count) {
 Engine::Task<void> VFXReward::ShowAsync(int rewardId, int rewardCount,
                                         Engine::Ref<Engine::GameObject> parent, bool hasParent,
                                         Engine::Vector3 position, bool isFly) {
-    if (!_prefab) {
-        auto wait = WaitForPrefab();
-        co_await wait;
-    }
-    auto parentObject = parent.Get();
-    if (hasParent && !parentObject) co_return;
-    auto effect = detail::TakeInstance<VFXReward>(_prefab);
-    if (!effect) co_return;
-    effect->Play(rewardId, rewardCount, parentObject ? &parentObject->transform() : nullptr,
-                 position, isFly);
+    auto shown = detail::PooledVFX<VFXReward>::Show(
+        std::move(parent), hasParent,
+        [rewardId, rewardCount, position, isFly](VFXReward& effect,
+                                                 Engine::Transform* parentTransform) {
+            effect.Play(rewardId, rewardCount, parentTransform, position, isFly);
+        });
+    co_await shown;
 }
 
 void VFXReward::Awake() {
@@ -145,8 +139,7 @@ void VFXReward::Reflect(Engine::TypeBuilder<VFXReward>& t) {
 }
 
 void VFXReward::ResetForTests() {
-    _prefab = nullptr;
-    _isLoadingPrefab = false;
+    detail::PooledVFX<VFXReward>::Reset();
 }
 
 }  // namespace Game::VFX

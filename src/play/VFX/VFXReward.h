@@ -72,9 +72,6 @@ private:
 
     /// The template's text colour, for items without a colour of their own.
     Engine::Color _defaultTextColor = Engine::Color::white();
-
-    static inline std::shared_ptr<Engine::Prefab> _prefab;
-    static inline bool _isLoadingPrefab = false;
 };
 
 }  // namespace Game::VFX

@@ -19,17 +19,12 @@ void VFXScores::ShowVFX(int scores, Engine::Transform* parent, Engine::Vector3 p
 
 Engine::Task<void> VFXScores::ShowAsync(int scores, Engine::Ref<Engine::GameObject> parent,
                                         bool hasParent, Engine::Vector3 position) {
-    if (!_prefab) {
-        Game::BVB::RegisterVFXComponents();
-        auto load = detail::LoadPrefabOnce(_prefab, _isLoadingPrefab, std::string(PrefabPath));
-        co_await load;
-    }
-    auto parentObject = parent.Get();
-    // The place it was meant for has gone while the template loaded.
-    if (hasParent && !parentObject) co_return;
-    auto effect = detail::TakeInstance<VFXScores>(_prefab);
-    if (!effect) co_return;
-    effect->Play(scores, parentObject ? &parentObject->transform() : nullptr, position);
+    auto shown = detail::PooledVFX<VFXScores>::Show(
+        std::move(parent), hasParent,
+        [scores, position](VFXScores& effect, Engine::Transform* parentTransform) {
+            effect.Play(scores, parentTransform, position);
+        });
+    co_await shown;
 }
 
 void VFXScores::Play(int scores, Engine::Transform* parent, Engine::Vector3 position) {
@@ -63,8 +58,7 @@ void VFXScores::Reflect(Engine::TypeBuilder<VFXScores>& t) {
 }
 
 void VFXScores::ResetForTests() {
-    _prefab = nullptr;
-    _isLoadingPrefab = false;
+    detail::PooledVFX<VFXScores>::Reset();
 }
 
 }  // namespace Game::VFX

@@ -50,9 +50,6 @@ private:
     static Engine::Task<void> ShowAsync(int scores, Engine::Ref<Engine::GameObject> parent,
                                         bool hasParent, Engine::Vector3 position);
     void Play(int scores, Engine::Transform* parent, Engine::Vector3 position);
-
-    static inline std::shared_ptr<Engine::Prefab> _prefab;
-    static inline bool _isLoadingPrefab = false;
 };
 
 }  // namespace Game::VFX
