@@ -68,6 +68,16 @@ protected:
         return _saves;
     }
 
+    /// The framework's settings with the managers the game systems need: events, timers, the
+    /// game-system registry and the tables.
+    void UseGameSystemManagers() {
+        WriteAsset(
+            "Orrin/Settings/OrrinSettings",
+            R"({"otherManagers": ["OFramework.Event.EventManager", "OFramework.Timers.TimerManager",
+                       "Marrowby.GameManager", "OFramework.Cfg.CfgManager"],
+                       "resManager": "OFramework.Res.AAResManager"})");
+    }
+
     /// Starts the framework (after the test has written its assets).
     void Start() { OFramework::Orrin::Initialize(); }
 

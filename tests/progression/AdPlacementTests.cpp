@@ -33,11 +33,7 @@ class AdPlacementTest : public CfgTests::CfgTest {
 protected:
     void SetUp() override {
         CfgTest::SetUp();
-        WriteAsset(
-            "Orrin/Settings/OrrinSettings",
-            R"({"otherManagers": ["OFramework.Event.EventManager", "OFramework.Timers.TimerManager",
-                       "Marrowby.GameManager", "OFramework.Cfg.CfgManager"],
-                       "resManager": "OFramework.Res.AAResManager"})");
+        UseGameSystemManagers();
         WriteTable("ItemCfg", R"({"_id": 3001, "_initCount": 0}, {"_id": 3002, "_initCount": 0})");
         WriteTable("BallSkinCfg", R"({"_id": 11, "_prefab": "a"})");
         WriteTable("GlobalCfg", R"({"_id": "int_start_level", "_intValue": 3},

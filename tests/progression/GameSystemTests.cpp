@@ -29,11 +29,7 @@ class GameSystemTest : public CfgTests::CfgTest {
 protected:
     void SetUp() override {
         CfgTest::SetUp();
-        WriteAsset(
-            "Orrin/Settings/OrrinSettings",
-            R"({"otherManagers": ["OFramework.Event.EventManager", "OFramework.Timers.TimerManager",
-                       "Marrowby.GameManager", "OFramework.Cfg.CfgManager"],
-                       "resManager": "OFramework.Res.AAResManager"})");
+        UseGameSystemManagers();
         WriteTable("ItemCfg", R"({"_id": 3001, "_initCount": 0},
                                  {"_id": 3002, "_initCount": 100, "_maxCount": 120},
                                  {"_id": 3005, "_initCount": 2})");

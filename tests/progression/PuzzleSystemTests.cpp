@@ -46,11 +46,7 @@ class PuzzleSystemTest : public CfgTests::CfgTest {
 protected:
     void SetUp() override {
         CfgTest::SetUp();
-        WriteAsset(
-            "Orrin/Settings/OrrinSettings",
-            R"({"otherManagers": ["OFramework.Event.EventManager", "OFramework.Timers.TimerManager",
-                       "Marrowby.GameManager", "OFramework.Cfg.CfgManager"],
-                       "resManager": "OFramework.Res.AAResManager"})");
+        UseGameSystemManagers();
         WriteTable("ItemCfg", R"({"_id": 3001, "_initCount": 0}, {"_id": 3002, "_initCount": 0})");
         WriteTable("BallSkinCfg", R"({"_id": 1, "_prefab": "a"})");
         data_ = UsePlainSaves();
