@@ -114,6 +114,7 @@ VarnelEventStore::LoadResult VarnelEventStore::Load() {
     fileBytes_ = 0;
     fileLines_ = 0;
     tornTail_ = false;
+    Engine::FileUtil::RemoveStaleTempFiles(file_);  // compactions cut short by an earlier end
     std::ifstream in(file_, std::ios::binary);
     if (!in) return result;
     std::unordered_set<std::string> ids;

@@ -108,6 +108,18 @@ TEST_F(VarnelEventStoreTest, AppendsReadBackAndATornTailNeverSpoilsTheNextRecord
     EXPECT_EQ(loaded.damagedLines, 0u);
 }
 
+TEST_F(VarnelEventStoreTest, ALoadRemovesTheTemporaryFilesOfCompactionsCutShort) {
+    VarnelEventStore store(File(), {100, 1 << 20});
+    store.Append({Record(0)});
+    // A compaction of a process that died mid-write (no process has the id 0x7ffffff0).
+    auto stale = File();
+    stale += ".tmp2147483632-1";
+    Engine::FileUtil::WriteFile(stale, "{");
+    EXPECT_EQ(Names(VarnelEventStore(File(), {100, 1 << 20}).Load().records),
+              (std::vector<std::string>{"e0"}));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
 TEST_F(VarnelEventStoreTest, ALoadKeepsTheNewestWithinTheLimits) {
     VarnelEventStore store(File(), {3, 1 << 20});
     std::vector<LogEventDto> many;
