@@ -95,6 +95,9 @@ Options:
                   multiplier), ad (the ad multiplier), keep (leave it open, for a shot); by
                   default the free multiplier while offered, then the ad one when an ad is
                   ready, else claim
+  --visit         sim: after each level the player opens the puzzles page, opens the bubbles an
+                  ad is ready for, redeems full puzzles and looks at the redeem and graphs pages
+                  ("page" and "puzzle" lines)
   --graph-popup ID
                   shot: opens the new-graph popup of bonus level ID (a graph not owned yet)
   --max-level-seconds S
@@ -135,6 +138,7 @@ struct Options {
     std::optional<int> graphPopup;
     double maxLevelSeconds = 900;
     bool demo = false;
+    bool visit = false;
     std::string page;
     std::optional<int> pageArg;
     bool quiet = false;
@@ -280,6 +284,8 @@ Options Parse(int argc, char** argv) {
             }
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--visit") {
+            o.visit = true;
         } else if (a == "--page") {
             o.page = value(a);
         } else if (a == "--page-arg") {
@@ -524,6 +530,7 @@ int main(int argc, char** argv) {
             settings.step = step;
             settings.levelTimeCap = o.maxLevelSeconds;
             settings.rewards = o.rewards;
+            settings.visit = o.visit;
             Game::BVB::Sim::SimSession session(runtime, printer, PolicyFor(o), settings);
             status = session.Run();
             if (status != 0) std::fprintf(stderr, "bvb sim: %s\n", session.Failure().c_str());

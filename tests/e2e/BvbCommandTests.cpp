@@ -85,9 +85,9 @@ std::vector<nlohmann::json> Events(const Result& r, const std::string& name) {
 TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
     const Result help = RunBvb({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word :
-         {"run", "sim", "shot", "--levels", "--policy", "--aim", "--layout", "--start-level",
-          "--data-dir", "--seed", "balance", "preview", "trace", "--rewards", "--graph-popup"})
+    for (const char* word : {"run", "sim", "shot", "--levels", "--policy", "--aim", "--layout",
+                             "--start-level", "--data-dir", "--seed", "balance", "preview", "trace",
+                             "--rewards", "--graph-popup", "--visit"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
     const std::vector<std::vector<std::string>> bad = {
@@ -236,6 +236,29 @@ TEST_F(BvbCommandTest, SimClearsTheFirstThreeLevelsOfAFreshFolderTheSameWayEvery
     ASSERT_EQ(c.status, 0);
     ASSERT_FALSE(Events(c, "level_finished").empty());
     EXPECT_EQ(Events(c, "level_finished").front()["level"], 4);
+}
+
+TEST_F(BvbCommandTest, AVisitAfterEachLevelOpensBubblesThroughAdsAndLooksAtTheMetaPages) {
+    const Result r = RunBvb({"sim", "--data-dir", Dir("visit"), "--levels", "2", "--visit",
+                             "--max-level-seconds", "300", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto pages = Events(r, "page");
+    ASSERT_EQ(pages.size(), 6u) << r.out;
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i]["page"],
+                  (std::vector<std::string>{"Puzzle/Prefabs/PuzzlesPage",
+                                            "Redeem/Prefabs/UI/RedeemDetailWindow",
+                                            "BVB/Prefabs/UI/GraphsWindow"})[i % 3]);
+    // A loaded rewarded ad opens at least one bubble a visit.
+    const auto bubbles = Events(r, "puzzle");
+    ASSERT_GE(bubbles.size(), 2u) << r.out;
+    for (const auto& b : bubbles) {
+        EXPECT_EQ(b["what"], "bubble");
+        EXPECT_EQ(b["opened"], true);
+    }
+    // Without --visit none of it.
+    const Result plain = RunBvb({"sim", "--data-dir", Dir("plain"), "--levels", "1", "--quiet"});
+    EXPECT_TRUE(Events(plain, "page").empty());
 }
 
 TEST_F(BvbCommandTest, ALevelThatCannotEndInTimeFailsWithAnError) {

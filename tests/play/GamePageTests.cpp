@@ -51,6 +51,13 @@ protected:
               R"({"layer": "UI", "components": [{"type": "Tests.ArgsPage"}]})");
         Engine::Resources::ClearCache();
     }
+    /// Errors logged that name `path`.
+    int Errors(std::string_view path) const {
+        int count = 0;
+        for (const auto& m : log.Messages(Engine::LogType::Error))
+            count += m.find(path) != std::string::npos ? 1 : 0;
+        return count;
+    }
     std::shared_ptr<ArgsPage> Opened(std::string_view path) {
         return std::dynamic_pointer_cast<ArgsPage>(pm->FindPage(path));
     }
@@ -188,7 +195,7 @@ TEST_F(GamePageTest, ACampaignInstallSeesEveryButtonAndTheRedeemScreen) {
     EXPECT_FALSE(Opened(GamePage::ShopPagePath));
 }
 
-TEST_F(GamePageTest, AScreenThatIsNotShippedIsReportedInsteadOfOpened) {
+TEST_F(GamePageTest, AScreenMissingFromTheAssetsIsAnErrorAndOpensNothing) {
     SetOrganic(false);
     auto page = Open();
     ASSERT_TRUE(page) << FirstError();
@@ -196,14 +203,12 @@ TEST_F(GamePageTest, AScreenThatIsNotShippedIsReportedInsteadOfOpened) {
                                "Content/Top/Graphics", "Content/RedeemButton"}) {
         Click(*page, button);
     }
+    Frame();
     for (auto path : {GamePage::SettingsPagePath, GamePage::PuzzlesPagePath,
                       GamePage::GraphsPagePath, GamePage::RedeemPagePath}) {
-        EXPECT_TRUE(
-            Logged(Engine::LogType::Warning, "Page " + std::string(path) + " is not available"))
-            << path;
+        EXPECT_GT(Errors(path), 0) << path;
         EXPECT_FALSE(pm->FindPage(path));
     }
-    EXPECT_EQ(FirstError(), "");
 }
 
 TEST_F(GamePageTest, TheClickHintShowsFromLevelThreeUntilTheMoneyScreenIsOpened) {
@@ -253,16 +258,16 @@ TEST_F(GamePageTest, ButtonsDropClicksInsideAQuarterSecond) {
                         .Find("Content/Top/SettingsButton")
                         ->gameObject()
                         .GetComponent<Engine::UI::Button>();
+    // The settings page is not among the test's assets: each accepted click fails alike.
     settings->Press();
     Frame(0.1);
+    const int perOpen = Errors(GamePage::SettingsPagePath);
+    ASSERT_GT(perOpen, 0);
     settings->Press();
     Frame(0.3);
     settings->Press();
     Frame();
-    int warnings = 0;
-    for (const auto& m : log.Messages(Engine::LogType::Warning))
-        warnings += m.find("is not available") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(warnings, 2);
+    EXPECT_EQ(Errors(GamePage::SettingsPagePath), 2 * perOpen);
 }
 
 TEST_F(GamePageTest, AClosedPageListensNoMore) {

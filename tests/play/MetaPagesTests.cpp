@@ -178,6 +178,7 @@ protected:
     }
     void TearDown() override {
         Game::Puzzle::PuzzleSystem::SetPieceRewardShower(nullptr);
+        Game::Puzzle::PuzzleSystem::SetRewardSender(nullptr);
         MetaPagesTest::TearDown();
     }
 };
@@ -227,6 +228,8 @@ TEST_F(PuzzlePagesTest, ThePuzzlesPageShowsEveryPuzzleAndItsBubbles) {
     ASSERT_TRUE(line.IsRedeemable());
     const int owned = first->Count();
     const int coins = system->GetItem(3002);
+    // The popup pays when it closes (PuzzleRewardsTest); here the coins come at once.
+    PuzzleSystem::SetRewardSender(nullptr);
     line.OnClick();
     EXPECT_EQ(system->GetItem(3002), coins + 20000);
     EXPECT_EQ(first->Count(), owned - 50);
@@ -238,8 +241,8 @@ TEST_F(MetaPagesTest, EveryMetaTemplateLoads) {
          {"Demo/Prefabs/DemoPage", "Demo/Prefabs/WheelDemo", "Demo/Prefabs/WheelSector",
           "Demo/Prefabs/ReelItem", "Redeem/Prefabs/UI/RedeemDetailWindow",
           "Redeem/Prefabs/UI/RedeemWindow", "BVB/Prefabs/UI/GraphsWindow",
-          "BVB/Prefabs/UI/GraphItem", "Common/Prefabs/UI/ShopWindow",
-          "Common/Prefabs/UI/SkinCard"}) {
+          "BVB/Prefabs/UI/GraphItem", "Common/Prefabs/UI/ShopWindow", "Common/Prefabs/UI/SkinCard",
+          "Puzzle/Prefabs/MisteryBubblePopup"}) {
         EXPECT_TRUE(Engine::Assets::Load<Engine::Prefab>(path)) << path << ": " << FirstError();
     }
 }

@@ -1,13 +1,16 @@
 // The rewards popup on the shipped template: which multiplier it offers, what its texts say,
 // what it grants however it closes, its sweep, the level cash reward, the popup after a won
-// level, and the new-graph popup with its flight.
+// level, the new-graph popup with its flight, and the puzzle collection's rewarded bubbles and
+// redeems.
 
 #include <gtest/gtest.h>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ads/AdsTestSupport.h"
@@ -27,6 +30,9 @@
 #include "progression/Ads/AdsButton.h"
 #include "progression/Ads/ExtSystem.h"
 #include "progression/GameUtils.h"
+#include "progression/Puzzle/PuzzlePopups.h"
+#include "progression/Puzzle/PuzzleSystem.h"
+#include "progression/Puzzle/PuzzlesPage.h"
 #include "progression/Rewards/RewardItem.h"
 #include "progression/Rewards/RewardsPopup.h"
 #include "progression/Rewards/RewardsTurntable.h"
@@ -394,6 +400,101 @@ TEST_F(RewardsPopupTest, CashReadsWithADollarSignOnlyForACampaignInstall) {
         Press(popup->closeButton());
         Frames(kClose);
     }
+}
+
+class PuzzleRewardsTest : public RewardsPopupTest {
+protected:
+    void AddSystems(Marrowby::GameManager& gm) override {
+        PlayPageFixture::AddSystems(gm);
+        gm.AddSystem<Game::Puzzle::PuzzleSystem>();
+        gm.AddSystem<Game::ExtSystem>();
+    }
+    void TearDown() override {
+        Game::Puzzle::PuzzleSystem::SetPieceRewardShower(nullptr);
+        Game::Puzzle::PuzzleSystem::SetRewardSender(nullptr);
+        RewardsPopupTest::TearDown();
+    }
+    /// A simulated mediation SDK that always fills, loaded.
+    void UseAds() {
+        sdkForAds = std::make_shared<Sdk::Mediation::SimulatedMediationSdk>(AdsTests::Always(5));
+        AdsTests::UseMaxOver(*Tessik::App::Cloud::Varnel::Application(), sdkForAds);
+        Frames(60);
+    }
+    /// Steps until `condition` holds or 20 s of frames have passed.
+    void FramesUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < 600 && !condition(); ++i) Frame(1.0 / 30);
+    }
+};
+
+TEST_F(PuzzleRewardsTest, ABubbleOpensThroughItsRewardedAdAndGrantsItsPieces) {
+    using Game::Puzzle::PuzzleSystem;
+    UseAds();
+    std::vector<std::pair<int, int>> pieces;
+    PuzzleSystem::SetPieceRewardShower([&](int id, int units) { pieces.emplace_back(id, units); });
+    auto page =
+        OpenPage<Game::Puzzle::PuzzlesPage>(std::string(Game::Puzzle::PuzzlesPage::PagePath));
+    ASSERT_TRUE(page) << FirstError();
+    ASSERT_FALSE(page->Bubbles().empty());
+    auto bubble = page->Bubbles()[0].Get();
+    const int id = bubble->Id();
+    ASSERT_GT(id, 0);
+    auto* puzzle = PuzzleSystem::Instance()->GetPuzzle(id);
+    const int before = puzzle->Count();
+    const int waiting = puzzle->BubbleCount();
+    ASSERT_GT(waiting, 0);
+
+    auto ads = bubble->GetComponent<Marrowby::Sdk::AdsButton>();
+    ASSERT_TRUE(ads);
+    EXPECT_EQ(ads->placement, "puzzle");
+    ads->OnClick();
+    EXPECT_EQ(puzzle->Count(), before) << "nothing before the ad rewards";
+    FramesUntil([&] { return puzzle->Count() != before; });
+    EXPECT_EQ(puzzle->Count(), before + waiting) << FirstError();
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.back(), std::make_pair(id, waiting));
+
+    // The mystery popup's ad opens a mystery bubble and closes the popup.
+    const int mysteries = PuzzleSystem::Instance()->MysteryRecieved();
+    auto popup = OpenPage<Game::Puzzle::MisteryBubblePopup>(
+        std::string(Game::Puzzle::MisteryBubblePopup::PagePath));
+    ASSERT_TRUE(popup) << FirstError();
+    auto popupAds = popup->adButton.Get();
+    ASSERT_TRUE(popupAds);
+    EXPECT_EQ(popupAds->placement, "puzzle");
+    Frames(60);  // the next ad loads
+    popupAds->OnClick();
+    FramesUntil([&] { return popup->IsClosed(); });
+    EXPECT_TRUE(popup->IsClosed());
+    EXPECT_EQ(PuzzleSystem::Instance()->MysteryRecieved(), mysteries + 1);
+}
+
+TEST_F(PuzzleRewardsTest, ARedeemPaysItsCoinsThroughTheRewardsPopup) {
+    using Game::Puzzle::PuzzleSystem;
+    PuzzleSystem::SetPieceRewardShower([](int, int) {});
+    auto* puzzles = PuzzleSystem::Instance();
+    auto* first = puzzles->GetPuzzle(120001);
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 20 && first->Count() < 50; ++i) first->AddNext();
+    ASSERT_GE(first->Count(), 50);
+    const int coins = system->GetItem(kCoin);
+    puzzles->SendReward(120001);
+
+    std::shared_ptr<RewardsPopup> popup;
+    for (int i = 0; i < 10 && !popup; ++i) {
+        Frame();
+        popup = std::dynamic_pointer_cast<RewardsPopup>(pm->FindPage(RewardsPopup::PagePath));
+    }
+    ASSERT_TRUE(popup) << FirstError();
+    ASSERT_EQ(popup->rewards().size(), 1u);
+    EXPECT_EQ(popup->rewards()[0].itemId, kCoin);
+    EXPECT_EQ(popup->rewards()[0].itemCount, 20000);
+    EXPECT_EQ(popup->placement(), "puzzle");
+    EXPECT_EQ(system->GetItem(kCoin), coins) << "the coins come when the popup closes";
+    Frame();
+    Press(popup->closeButton());
+    Frames(kClose);
+    EXPECT_TRUE(popup->IsClosed());
+    EXPECT_EQ(system->GetItem(kCoin), coins + 20000);
 }
 
 }  // namespace

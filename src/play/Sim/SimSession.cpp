@@ -232,6 +232,7 @@ void SimSession::OnLevelWon(int level, int score, int stars, int rounds) {
     ++_levelsFinished;
     _printer.LevelFinished(level, score, stars, rounds, false,
                            Engine::Time::realtimeSinceStartup() - _levelSince);
+    if (_settings.visit) _visit = Visit{.pending = true};
 }
 
 void SimSession::OnBlockDead() {
@@ -246,6 +247,7 @@ void SimSession::FinishSpecialIfEnded(BlockGameController& controller) {
     _printer.LevelFinished(_levelNumber, controller.Score().Value(), 0,
                            controller.currentLevel.roundCount, true,
                            Engine::Time::realtimeSinceStartup() - _levelSince);
+    if (_settings.visit) _visit = Visit{.pending = true};
 }
 
 void SimSession::Fail(const std::string& message) {
@@ -559,6 +561,7 @@ void SimSession::AfterFrame() {
         return;
     }
     if (HandlePopups()) return;
+    if (HandleVisit()) return;
     if (HandleTutorialMasks(*live)) return;
     if (HandleCollect(*live)) return;
     _clicked.Reset();
@@ -603,6 +606,13 @@ int SimSession::Run() {
             break;
         _runtime.Step(_settings.step);
         if (RewardsPopupOpen() || _rewardsSeen) AfterFrame();
+    }
+    // The last level's visit, bounded like a level.
+    const double visitSince = Engine::Time::realtimeSinceStartup();
+    while (_failure.empty() && _visit.pending &&
+           Engine::Time::realtimeSinceStartup() - visitSince < _settings.levelTimeCap) {
+        _runtime.Step(_settings.step);
+        AfterFrame();
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -51,6 +51,9 @@ struct SimSettings {
     /// brick lost a hit point before the player presses the collect button; 0: never presses it.
     double collectAfterSeconds = 3;
     RewardsPolicy rewards = RewardsPolicy::Auto;
+    /// After each level: open the puzzles page, open the bubbles an ad is ready for, redeem the
+    /// full puzzles, look at the redeem and graphs pages ("page" and "puzzle" lines).
+    bool visit = false;
 };
 
 class SimSession {
@@ -96,6 +99,8 @@ private:
     void OnBlockDead();
     void FinishSpecialIfEnded(BlockGameController& controller);
     bool HandlePopups();
+    /// One step of the visit after a level (SimVisit.cpp); true while it holds the player.
+    bool HandleVisit();
     /// Decides on an open rewards popup; prints "rewards_popup" once it has closed.
     bool HandleRewardsPopup();
     void PrintRewardsPopup();
@@ -152,6 +157,13 @@ private:
     bool _pressedFallback = false;
 
     std::optional<RewardsSeen> _rewardsSeen;
+    struct Visit {
+        bool pending = false;
+        int step = 0;
+        int frames = 0;  // frames spent on the step
+        size_t bubble = 0;
+        int bubbleId = 0, puzzleId = 0, units = 0, before = 0;
+    } _visit;
 
     std::string _failure;
 };

@@ -1,7 +1,5 @@
 #include "play/UI/GamePage.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "config/Tables/BallSkinCfg.h"
@@ -10,7 +8,6 @@
 #include "framework/PDebug.h"
 #include "framework/UI/UIExtensions.h"
 #include "platform/PlayerPrefs.h"
-#include "platform/Resources.h"
 #include "platform/Sprite.h"
 #include "platform/TextFormat.h"
 #include "platform/Transform.h"
@@ -206,15 +203,8 @@ void GamePage::OnLevelFinished(const OFramework::Event::EventArguments&) {
 
 // ---- Buttons ---------------------------------------------------------------------------------
 
-bool GamePage::OpenPageIfAvailable(std::string_view pagePath, std::vector<std::any> objects) {
-    const auto file = Engine::Resources::Resolve(pagePath, ".prefab.json");
-    std::error_code ec;
-    if (!file || !std::filesystem::exists(*file, ec)) {
-        OFramework::PDebug::LogWarning("Page {0} is not available", std::string(pagePath));
-        return false;
-    }
+void GamePage::OpenPage(std::string_view pagePath, std::vector<std::any> objects) {
     OFramework::Orrin::OpenPageAsyncForget(std::string(pagePath), std::move(objects));
-    return true;
 }
 
 void GamePage::MarkRedeemPageShowed() {
@@ -224,15 +214,15 @@ void GamePage::MarkRedeemPageShowed() {
 
 void GamePage::OpenMoneyPage(int tab) {
     if (GameSystem::IsOrganic()) {
-        OpenPageIfAvailable(ShopPagePath, {std::any(tab)});
+        OpenPage(ShopPagePath, {std::any(tab)});
     } else {
-        OpenPageIfAvailable(RedeemPagePath, {std::any(tab)});
+        OpenPage(RedeemPagePath, {std::any(tab)});
     }
     MarkRedeemPageShowed();
 }
 
 void GamePage::OnSettingsClick() {
-    OpenPageIfAvailable(SettingsPagePath);
+    OpenPage(SettingsPagePath);
 }
 
 void GamePage::OnCoinClick() {
@@ -248,16 +238,16 @@ void GamePage::OnStarsClick() {
 }
 
 void GamePage::OnPuzzleClick() {
-    OpenPageIfAvailable(PuzzlesPagePath);
+    OpenPage(PuzzlesPagePath);
 }
 
 void GamePage::OnGraphClick() {
-    OpenPageIfAvailable(GraphsPagePath);
+    OpenPage(GraphsPagePath);
 }
 
 void GamePage::OnRedeemClick() {
     MarkRedeemPageShowed();
-    OpenPageIfAvailable(RedeemPagePath, {std::any(0)});
+    OpenPage(RedeemPagePath, {std::any(0)});
 }
 
 }  // namespace Game::BVB

@@ -74,9 +74,9 @@ public:
     /// Whether the hint is showing.
     bool IsClickAniShown() const;
 
-    /// Opens `pagePath` when its template is shipped; otherwise logs a warning and opens
-    /// nothing. Returns whether the open was started.
-    static bool OpenPageIfAvailable(std::string_view pagePath, std::vector<std::any> objects = {});
+    /// Opens `pagePath`; a template missing from the assets is logged as an error by the page
+    /// manager and opens nothing.
+    static void OpenPage(std::string_view pagePath, std::vector<std::any> objects = {});
 
 protected:
     void OnPageAwake() override;

@@ -80,7 +80,21 @@ void PuzzleRulesPopup::OnPageCreate(const OFramework::Event::Arguments&) {
 }
 
 void MisteryBubblePopup::Reflect(Engine::TypeBuilder<MisteryBubblePopup>& t) {
-    t.Base<OFramework::Page::PageBase>();
+    t.Base<OFramework::Page::PageBase>().Field("adButton", &MisteryBubblePopup::adButton);
+}
+
+void MisteryBubblePopup::OnPageAwake() {
+    auto ads = adButton.Get();
+    if (!ads) return;
+    if (ads->placement.empty()) ads->placement = std::string(AdPlacement);
+    std::weak_ptr<MisteryBubblePopup> weak = self<MisteryBubblePopup>();
+    ads->OnRewarded = [weak] {
+        if (auto popup = weak.lock(); popup && !popup->IsDestroyed()) popup->OnAdRewarded();
+    };
+}
+
+void MisteryBubblePopup::OnPageCreate(const OFramework::Event::Arguments&) {
+    PopIn(gameObject());
 }
 
 void MisteryBubblePopup::OnAdRewarded() {
@@ -99,6 +113,8 @@ void PuzzleButton::Awake() {
 }
 
 void PuzzleButton::OnEnable() {
+    // Without a showable puzzle the template's picture stays and the atlas is not needed.
+    if (_images.empty()) return;
     _atlas = Engine::Assets::Load<Engine::SpriteAtlas>(AtlasPath);
     _elapsed = 0;
     ShowRandom();

@@ -15,6 +15,7 @@
 #include "platform/Sprite.h"
 #include "platform/UI/Image.h"
 #include "platform/UI/Text.h"
+#include "progression/Ads/AdsButton.h"
 
 namespace Game::Puzzle {
 
@@ -71,8 +72,17 @@ protected:
 class MisteryBubblePopup : public OFramework::Page::PageBase {
 public:
     static constexpr std::string_view TypeName = "Game.Puzzle.MisteryBubblePopup";
+    static constexpr std::string_view PagePath = "Puzzle/Prefabs/MisteryBubblePopup";
+    static constexpr std::string_view AdPlacement = "puzzle";
+    /// Template field: "adButton".
     static void Reflect(Engine::TypeBuilder<MisteryBubblePopup>& t);
     void OnAdRewarded();
+
+    Engine::Ref<Marrowby::Sdk::AdsButton> adButton;
+
+protected:
+    void OnPageAwake() override;
+    void OnPageCreate(const OFramework::Event::Arguments& args) override;
 };
 
 /// On the play screen: a random showable puzzle's picture, changing every 2 s while shown.

@@ -7,6 +7,7 @@
 #include "platform/Random.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/GameUtils.h"
+#include "progression/Rewards/RewardsPopup.h"
 #include "progression/ToastPopup.h"
 #include "progression/UI/PageOpener.h"
 
@@ -30,11 +31,18 @@ void PuzzleSystem::SetRewardSender(RewardSender sender) {
     Sender() = std::move(sender);
 }
 
+void PuzzleSystem::SendThroughRewardsPopup(const std::vector<Reward>& rewards,
+                                           std::string_view placement, int title) {
+    RewardsPopup::ShowRewards(rewards, std::string(placement), title, std::nullopt).Forget();
+}
+
 void PuzzleSystem::SetPieceRewardShower(PieceRewardShower shower) {
     Shower() = std::move(shower);
 }
 
 void PuzzleSystem::OnSystemInit() {
+    // The window and the headless run both start here, so both pay redeems through the popup.
+    if (!Sender()) Sender() = &SendThroughRewardsPopup;
     _data = OFramework::Orrin::LoadData<PuzzleSystemData>();
     _puzzleCfg = OFramework::Orrin::GetCfg<Cfg::PuzzleCfg>();
     // Only a first run builds the list: puzzles added to the table later stay out of it.

@@ -40,8 +40,8 @@ public:
     static constexpr std::string_view AllFullToastKey = "puzzle_all_full";
     static constexpr std::string_view RewardPopupPath = "Puzzle/Prefabs/RewardPuzzlePopup";
 
-    /// Shows a redeem's rewards (placement, title). Until the rewards popup takes this over,
-    /// the rewards are granted directly through GameSystem.
+    /// Shows a redeem's rewards (placement, title). The system installs the rewards popup when
+    /// it starts without a sender; with none at all the rewards are granted through GameSystem.
     using RewardSender =
         std::function<void(const std::vector<Reward>&, std::string_view placement, int title)>;
     /// Shows the units a bubble gave a puzzle (puzzle id, units); by default the page
@@ -49,6 +49,10 @@ public:
     using PieceRewardShower = std::function<void(int puzzleId, int units)>;
 
     static void SetRewardSender(RewardSender sender);
+    /// The sender the system installs when it starts without one: the rewards popup with the
+    /// popup's own multiplier slots.
+    static void SendThroughRewardsPopup(const std::vector<Reward>& rewards,
+                                        std::string_view placement, int title);
     static void SetPieceRewardShower(PieceRewardShower shower);
 
     bool IsPuzzleUnlocked() const { return true; }

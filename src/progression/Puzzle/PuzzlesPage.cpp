@@ -7,6 +7,7 @@
 #include "framework/PDebug.h"
 #include "framework/UI/UIExtensions.h"
 #include "platform/Transform.h"
+#include "progression/Ads/AdsButton.h"
 #include "progression/Puzzle/PuzzleFormat.h"
 #include "progression/Puzzle/PuzzleSystem.h"
 #include "progression/ToastPopup.h"
@@ -21,6 +22,16 @@ void PageBubble::Reflect(Engine::TypeBuilder<PageBubble>& t) {
         .Field("purplePiece", &PageBubble::purplePiece)
         .Field("atlas", &PageBubble::atlas)
         .Field("pieceSprite", &PageBubble::pieceSprite);
+}
+
+void PageBubble::Awake() {
+    auto ads = GetComponent<Marrowby::Sdk::AdsButton>();
+    if (!ads) return;
+    if (ads->placement.empty()) ads->placement = std::string(AdPlacement);
+    std::weak_ptr<PageBubble> weak = self<PageBubble>();
+    ads->OnRewarded = [weak] {
+        if (auto bubble = weak.lock(); bubble && !bubble->IsDestroyed()) bubble->OnAdRewarded();
+    };
 }
 
 void PageBubble::SetId(int id) {

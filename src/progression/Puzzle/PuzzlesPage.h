@@ -25,9 +25,11 @@
 namespace Game::Puzzle {
 
 /// One bubble of the puzzles page: a puzzle's picture (Id > 0) or a mystery piece (Id ≤ 0).
+/// The AdsButton on the same object (placement "puzzle") opens it.
 class PageBubble : public Engine::Component {
 public:
     static constexpr std::string_view TypeName = "Game.Puzzle.PageBubble";
+    static constexpr std::string_view AdPlacement = "puzzle";
     static constexpr float PopSeconds = 0.3f;
     /// Template fields: "icon", "purplePiece", "atlas", "pieceSprite".
     static void Reflect(Engine::TypeBuilder<PageBubble>& t);
@@ -42,6 +44,9 @@ public:
     Engine::Ref<Engine::GameObject> purplePiece;
     std::shared_ptr<Engine::SpriteAtlas> atlas;
     std::shared_ptr<Engine::Sprite> pieceSprite;
+
+protected:
+    void Awake() override;
 
 private:
     int _id = 0;
