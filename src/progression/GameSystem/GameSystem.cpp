@@ -22,7 +22,7 @@ Engine::Task<void> SaveLoop(std::shared_ptr<GameSystemData> data, Engine::Cancel
         auto wait = Engine::Delay(GameSystem::kSaveInterval, Engine::DelayType::UnscaledDeltaTime,
                                   Engine::PlayerLoopTiming::Update, token);
         co_await wait;
-        data->Save();
+        data->SaveInBackground();
     }
 }
 
@@ -47,7 +47,10 @@ void GameSystem::OnSystemInit() {
 }
 
 void GameSystem::Save() {
-    _systemData->Save();
+    // A rare change worth a prompt flush; the flush runs on the writer, off the frame.
+    _systemData->MarkChanged();
+    _systemData->SaveInBackground();
+    OFramework::DataBase::SyncToDisk();
 }
 
 int GameSystem::GetItem(int id) const {
@@ -68,6 +71,7 @@ void GameSystem::AddItem(int id, int count) {
         // Uncapped amounts saturate instead of overflowing.
         const long long sum = static_cast<long long>(item->count) + count;
         item->count = static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
+        _systemData->MarkChanged();
     }
     PublishItemUpdate(id, before, GetItem(id));
 }
@@ -75,7 +79,10 @@ void GameSystem::AddItem(int id, int count) {
 void GameSystem::SubItem(int id, int count) {
     if (count <= 0) return;
     const int before = GetItem(id);
-    if (Item* item = _systemData->itemBag.Find(id)) item->count = std::max(0, item->count - count);
+    if (Item* item = _systemData->itemBag.Find(id)) {
+        item->count = std::max(0, item->count - count);
+        _systemData->MarkChanged();
+    }
     PublishItemUpdate(id, before, GetItem(id));
 }
 
@@ -119,6 +126,7 @@ int GameSystem::GetBallSkin() const {
 
 void GameSystem::UseSkin(int id) {
     _systemData->itemBag._skin = id;
+    _systemData->MarkChanged();
     OFramework::Orrin::PublishEvent("OnSkinInUse", {std::any(id)});
 }
 
