@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "analytics/Intercepts/EventCounterIntercept.h"
 #include "analytics/ListenerLogEventReporter.h"
 #include "analytics/LogEventReporter.h"
 #include "cloud/Varnel.h"
@@ -403,7 +402,6 @@ std::unique_ptr<Game::BVB::Sim::IAimPolicy> PolicyFor(const Options& o) {
 // client's waiting events with one last upload, the saves still being written, the preferences.
 static void FinishRun() {
     Tessik::App::Cloud::Varnel::FinishForExit(Tessik::App::Cloud::Varnel::kExitUploadBudget);
-    Tessik::App::LogEvents::Intercepts::EventCounterIntercept::FlushCounters();
     OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
     Engine::PlayerPrefs::Save();
 }

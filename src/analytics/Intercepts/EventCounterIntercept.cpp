@@ -11,8 +11,6 @@
 #include "analytics/detail/Completed.h"
 #include "analytics/detail/JsonText.h"
 #include "common/LocalStorage.h"
-#include "platform/PlayerLoop.h"
-#include "platform/Runtime.h"
 
 namespace Tessik::App::LogEvents::Intercepts {
 
@@ -21,10 +19,9 @@ namespace {
 using Common::ILocalStorage;
 using Counters = std::vector<EventCounterDao>;
 
-// The process's counters: read once from the storage in use, then kept here; a tick's counts
-// are written together at its end (at once without a running loop). One instance for every counter
-// intercept, so a replaced intercept cannot count from a list older than the one its predecessor
-// wrote.
+// The process's counters: read once from the storage in use, then kept here and written
+// through. One instance for every counter intercept, so a replaced intercept cannot count
+// from a list older than the one its predecessor wrote.
 class CounterStore {
 public:
     static CounterStore& Get() {
@@ -37,7 +34,6 @@ public:
         counters_.reset();
         index_.clear();
         loading_.reset();
-        dirty_ = false;
         ++generation_;
     }
 
@@ -66,25 +62,6 @@ public:
         // Wraps like the stored 32-bit count it mirrors.
         counter.Count = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter.Count) + 1u);
         return counter.Count;
-    }
-
-    /// Notes unwritten counts of `storage`. With a running loop the list is written once, at
-    /// the end of the tick (the store rewrites its whole file); otherwise it is written now.
-    Engine::Task<void> MarkDirty(std::shared_ptr<ILocalStorage> storage) {
-        if (!Engine::Runtime::TryCurrent()) return Persist(std::move(storage));
-        dirty_ = true;
-        if (!flushScheduled_) {
-            flushScheduled_ = true;
-            FlushAtTickEnd().Forget();
-        }
-        return detail::Completed();
-    }
-
-    /// Writes the counts noted since the last write; nothing when there are none.
-    void Flush() {
-        if (!dirty_ || !storage_) return;
-        dirty_ = false;
-        Persist(storage_).Forget();
     }
 
     /// Writes the whole list to `storage` and saves, after every write issued before.
@@ -139,16 +116,6 @@ private:
         if (!store.counters_) store.Adopt(stored ? std::move(*stored) : Counters{});
     }
 
-    static Engine::Task<void> FlushAtTickEnd() {
-        // Cleared however the wait ends, also when its loop is torn down first.
-        struct Scheduled {
-            ~Scheduled() { Get().flushScheduled_ = false; }
-        } scheduled;
-        auto tickEnd = Engine::Yield(Engine::PlayerLoopTiming::PostLateUpdate);
-        co_await tickEnd;
-        Get().Flush();
-    }
-
     static Engine::Task<void> WriteList(std::shared_ptr<ILocalStorage> storage) {
         auto& store = Get();
         // The list belongs to another storage now: this one is no longer in use.
@@ -177,8 +144,6 @@ private:
     std::optional<Engine::Task<void>> loading_;
     Engine::Task<void> lastWrite_;
     std::uint64_t generation_ = 0;
-    bool dirty_ = false;
-    bool flushScheduled_ = false;
 };
 
 }  // namespace
@@ -204,10 +169,6 @@ void EventCounterIntercept::ForgetCachedCounters() {
     CounterStore::Get().Forget();
 }
 
-void EventCounterIntercept::FlushCounters() {
-    CounterStore::Get().Flush();
-}
-
 Engine::Task<EventMap> EventCounterIntercept::Execute(std::string eventName,
                                                       ParameterSet parameters) {
     const auto& configurations = settings_->configurations;
@@ -229,7 +190,7 @@ Engine::Task<EventMap> EventCounterIntercept::Count(std::shared_ptr<Common::ILoc
     auto load = store.Load(storage);
     co_await load;
     const std::int32_t count = store.Increment(eventName);
-    auto persist = store.MarkDirty(storage);
+    auto persist = store.Persist(storage);
     co_await persist;
 
     EventMap result(eventName, parameters);

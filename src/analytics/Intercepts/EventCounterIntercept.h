@@ -9,11 +9,9 @@
 /// (the storage logs why) and is overwritten at the next counted event.
 ///
 /// The list is read once per storage and then kept in memory by every counter intercept of the
-/// process. So events in flight at the same time, and intercepts replaced by a new
-/// configuration, never count from the same stale list: N counted events always add exactly N.
-/// The whole list is written (then saved) once at the end of each tick that counted an event,
-/// at once without a running player loop, and at FlushCounters (the program's exit); writes
-/// are issued in order.
+/// process, and each counted event writes the whole list through (then saves). So events in
+/// flight at the same time, and intercepts replaced by a new configuration, never count from
+/// the same stale list: N counted events always add exactly N. Writes are issued in order.
 
 #include <cstdint>
 #include <memory>
@@ -55,8 +53,6 @@ public:
     /// For tests and tools that change the stored list behind the intercept's back; the game
     /// never calls it.
     static void ForgetCachedCounters();
-    /// Writes the counts not yet written (the program's exit path; the ticks write the rest).
-    static void FlushCounters();
 
 private:
     struct Settings {
