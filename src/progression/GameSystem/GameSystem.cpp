@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <chrono>
 #include <limits>
 
 #include "cloud/Varnel.h"
@@ -40,7 +41,12 @@ void GameSystem::OnSystemInit() {
     if (Engine::Runtime::TryCurrent()) {
         auto stop = std::make_shared<Engine::CancellationTokenSource>();
         SaveLoop(_systemData, stop->Token()).Forget();
-        AddDisposeable(Engine::MakeDisposable([stop] { stop->Cancel(); }));
+        // A system started again in this process reads the file: it must hold the last save.
+        AddDisposeable(Engine::MakeDisposable([stop, data = _systemData] {
+            stop->Cancel();
+            data->SaveInBackground();
+            OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
+        }));
     }
     if (auto* audio = OFramework::Audio::AudioManager::Instance())
         audio->SetIsMute(_systemData->isMute);
