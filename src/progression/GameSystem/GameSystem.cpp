@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <chrono>
 #include <limits>
 
 #include "cloud/Varnel.h"
@@ -22,7 +23,7 @@ Engine::Task<void> SaveLoop(std::shared_ptr<GameSystemData> data, Engine::Cancel
         auto wait = Engine::Delay(GameSystem::kSaveInterval, Engine::DelayType::UnscaledDeltaTime,
                                   Engine::PlayerLoopTiming::Update, token);
         co_await wait;
-        data->Save();
+        data->SaveInBackground();
     }
 }
 
@@ -40,14 +41,22 @@ void GameSystem::OnSystemInit() {
     if (Engine::Runtime::TryCurrent()) {
         auto stop = std::make_shared<Engine::CancellationTokenSource>();
         SaveLoop(_systemData, stop->Token()).Forget();
-        AddDisposeable(Engine::MakeDisposable([stop] { stop->Cancel(); }));
+        // A system started again in this process reads the file: it must hold the last save.
+        AddDisposeable(Engine::MakeDisposable([stop, data = _systemData] {
+            stop->Cancel();
+            data->SaveInBackground();
+            OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
+        }));
     }
     if (auto* audio = OFramework::Audio::AudioManager::Instance())
         audio->SetIsMute(_systemData->isMute);
 }
 
 void GameSystem::Save() {
-    _systemData->Save();
+    // A rare change worth a prompt flush; the flush runs on the writer, off the frame.
+    _systemData->MarkChanged();
+    _systemData->SaveInBackground();
+    OFramework::DataBase::SyncToDisk();
 }
 
 int GameSystem::GetItem(int id) const {
@@ -68,6 +77,7 @@ void GameSystem::AddItem(int id, int count) {
         // Uncapped amounts saturate instead of overflowing.
         const long long sum = static_cast<long long>(item->count) + count;
         item->count = static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
+        _systemData->MarkChanged();
     }
     PublishItemUpdate(id, before, GetItem(id));
 }
@@ -75,7 +85,10 @@ void GameSystem::AddItem(int id, int count) {
 void GameSystem::SubItem(int id, int count) {
     if (count <= 0) return;
     const int before = GetItem(id);
-    if (Item* item = _systemData->itemBag.Find(id)) item->count = std::max(0, item->count - count);
+    if (Item* item = _systemData->itemBag.Find(id)) {
+        item->count = std::max(0, item->count - count);
+        _systemData->MarkChanged();
+    }
     PublishItemUpdate(id, before, GetItem(id));
 }
 
@@ -119,6 +132,7 @@ int GameSystem::GetBallSkin() const {
 
 void GameSystem::UseSkin(int id) {
     _systemData->itemBag._skin = id;
+    _systemData->MarkChanged();
     OFramework::Orrin::PublishEvent("OnSkinInUse", {std::any(id)});
 }
 

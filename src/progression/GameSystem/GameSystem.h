@@ -2,8 +2,10 @@
 /// The player's progress outside a running level: item amounts, ball skins, graphs, player level,
 /// the mute switch and the daily rewarded-ad counter. The only writer of these values; changes
 /// are announced on the event bus ("OnItemUpdate", "OnSkinUpdate", "OnSkinInUse", "OnGraphAdd").
-/// Item amounts and the skin in use are saved by a 0.2 s periodic save; the other changes save
-/// at once. Main thread only.
+/// Item amounts and the skin in use are saved by a 0.2 s periodic save when they changed; the
+/// other changes save at once. Both go to the background writer (the file is replaced whole,
+/// so a killed process leaves the old or the new text); the other changes also ask it for a
+/// flush to disk. Main thread only.
 
 #include <memory>
 #include <string_view>

@@ -45,7 +45,9 @@ private:
 class GameSystemData : public OFramework::DataBase {
 public:
     static constexpr std::string_view TypeName = "Game.GameSystemData";
-    GameSystemData() : DataBase(TypeName) {}
+    /// Tracks its changes (GameSystem, its only writer, marks them): the periodic save of an
+    /// unchanged record costs nothing.
+    GameSystemData() : DataBase(TypeName) { TrackChanges(); }
 
     ItemBag itemBag;
     std::vector<int> graphs;
