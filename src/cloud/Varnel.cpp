@@ -233,6 +233,7 @@ std::string Varnel::ConfigUrl() const {
 
 std::optional<VarnelCoreConfig> Varnel::GetConfigFromFile() {
     const auto path = ConfigFilePath();
+    Engine::FileUtil::RemoveStaleTempFiles(path);  // writes cut short by an earlier end
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         Logger()->LogInformation("The file " + path.string() + " is not exist.");

@@ -122,7 +122,7 @@ TEST_F(ShippedGameSceneTest, TapsOnThePageButtonsOverThePlayFieldReachThem) {
         std::dynamic_pointer_cast<Game::ToastPopup>(pm->FindPage(Game::ToastPopup::PagePath));
     ASSERT_TRUE(toast) << FirstError();
     EXPECT_EQ(toast->toastText->text(), "Fill the star bar to play a bonus level!");
-    tap({40, 150});  // the puzzle button in the bottom-left corner
+    tap({40, 205});  // the puzzle button in the bottom-left corner
     EXPECT_TRUE(pm->FindPage(std::string(GamePage::PuzzlesPagePath))) << FirstError();
 }
 

@@ -65,6 +65,7 @@ void EnsureDeviceId() {
     auto& s = S();
     if (!s.deviceId.empty()) return;
     const auto file = DataFile(AttributionSdk::kDeviceIdFile);
+    Engine::FileUtil::RemoveStaleTempFiles(file);  // writes cut short by an earlier end
     std::ifstream in(file);
     std::string id;
     if (in && std::getline(in, id) && !id.empty() && id.find('-') != std::string::npos) {
@@ -158,6 +159,7 @@ void AttributionSdk::sendEvent(const std::string& eventName,
     line["eventValues"] = eventValues;
     const auto file = DataFile(kOutboxFile);
     if (!s.outboxCounted) {
+        Engine::FileUtil::RemoveStaleTempFiles(file);
         std::ifstream in(file);
         std::string ignored;
         while (std::getline(in, ignored)) ++s.outboxLines;
