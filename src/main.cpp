@@ -110,6 +110,8 @@ Options:
   --height H      screen height of headless runs, in pixels (default 1280)
   --out FILE      shot: the PNG to write (required)
   --demo          run, shot: show the demo page instead of the game
+  --launch        shot: take the picture after --frames frames even while the launch
+                  page's splash still shows (default: run on until the play shows)
   --page PATH     shot: open this page over the game after its first frames
                   ("Redeem/Prefabs/UI/RedeemDetailWindow"); --page-arg N passes it one number
   --quiet         no engine log on standard error
@@ -138,6 +140,7 @@ struct Options {
     std::optional<int> graphPopup;
     double maxLevelSeconds = 900;
     bool demo = false;
+    bool launch = false;
     bool visit = false;
     std::string page;
     std::optional<int> pageArg;
@@ -284,6 +287,8 @@ Options Parse(int argc, char** argv) {
             }
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--launch") {
+            o.launch = true;
         } else if (a == "--visit") {
             o.visit = true;
         } else if (a == "--page") {
@@ -303,6 +308,7 @@ Options Parse(int argc, char** argv) {
     }
     if (o.command == "shot" && o.out.empty()) Fail("shot needs --out FILE.png");
     if (o.aim && !o.policy.empty()) Fail("--aim and --policy cannot be used together");
+    if (o.launch && o.command != "shot") Fail("--launch is for shot only");
     o.cloud = cloudRequested;
     return o;
 }
@@ -564,7 +570,7 @@ int main(int argc, char** argv) {
                 // A shot shows the play: a few frames more when the level is not up yet. A page
                 // asked for opens once the game page stands, so that it lies over it, and gets
                 // half a second to open.
-                const bool waitForPlay = o.command == "shot" && !o.demo;
+                const bool waitForPlay = o.command == "shot" && !o.demo && !o.launch;
                 const long long frameCap = frames + 10 * o.fps;
                 long long pageOpenedAt = o.page.empty() && !o.graphPopup ? 0 : -1;
                 const auto playShowing = [&] { return o.demo || Game::BVB::Sim::IsPlayShowing(); };

@@ -87,7 +87,7 @@ TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"run", "sim", "shot", "--levels", "--policy", "--aim", "--layout",
                              "--start-level", "--data-dir", "--seed", "balance", "preview", "trace",
-                             "--rewards", "--graph-popup", "--visit"})
+                             "--rewards", "--graph-popup", "--visit", "--launch"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
     const std::vector<std::vector<std::string>> bad = {
@@ -103,6 +103,7 @@ TEST_F(BvbCommandTest, HelpListsTheCommandsAndBadArgumentsAreRefused) {
         {"sim", "--origin", "campaign::spring"},
         {"sim", "--push-app-id", "1234"},
         {"sim", "--crash-app-id", "xyz"},
+        {"sim", "--launch"},
     };
     for (const auto& args : bad) {
         auto withDir = args;
@@ -285,6 +286,15 @@ TEST_F(BvbCommandTest, ShotFiresOnceAndSavesTheScreen) {
     char sig[8] = {};
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+TEST_F(BvbCommandTest, ALaunchShotStopsAtItsFramesWhileTheSplashShows) {
+    const std::string png = Dir("launch.png");
+    const Result r =
+        RunBvb({"shot", "--launch", "--data-dir", Dir("data"), "--frames", "30", "--out", png});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ran 30 frames"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 std::string ReadAll(const std::filesystem::path& file) {
