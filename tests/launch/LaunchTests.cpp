@@ -135,13 +135,10 @@ TEST(LaunchSeconds, WholeSecondsRoundUp) {
 class LaunchSceneTest : public CloudTest::CloudTest {
 protected:
     void SetUp() override {
+        // The caches, the pools and the framework are the new run's own (CloudTest's Runtime).
         CloudTest::SetUp();
-        Engine::Resources::ClearCache();
-        Engine::Assets::UnloadAll();
-        Engine::Assets::SetSimulatedLatency(0);
         Engine::Screen::SetSize(720, 1280);
         Engine::Random::Seed(7);
-        OFramework::Res::GameObjectPool::ResetForTests();
         auto dataSettings = std::make_shared<OFramework::DataSettings>();
         dataSettings->isAesCrypted = false;
         OFramework::DataBase::SetSettings(dataSettings);
@@ -162,7 +159,6 @@ protected:
                 Game::GameSystem::Instance() && Game::GameSystem::Instance()->IsInitialized();
         });
 
-        OFramework::Orrin::Reset();
         Engine::RegisterEngineComponents();
         Engine::RegisterUIInputComponents();
         OFramework::Page::RegisterPageComponents();
@@ -186,8 +182,6 @@ protected:
         AttributionSettings::ResetForTests();
         Sdk::Push::PushSdk::ResetForTests();
         CloudTest::TearDown();
-        Engine::Assets::UnloadAll();
-        Engine::Resources::ClearCache();
     }
 
     /// Frames of 1/60 s until the launch page closed (or `seconds` of simulated time passed).
