@@ -39,6 +39,7 @@
 #include "progression/UI/ProgressionUIComponents.h"
 #include "sdk/attribution/AttributionSdk.h"
 #include "sdk/push/PushSdk.h"
+#include "support/GameLayers.h"
 
 namespace {
 
@@ -159,13 +160,7 @@ protected:
                 Game::GameSystem::Instance() && Game::GameSystem::Instance()->IsInitialized();
         });
 
-        Engine::RegisterEngineComponents();
-        Engine::RegisterUIInputComponents();
-        OFramework::Page::RegisterPageComponents();
-        Marrowby::UI::RegisterProgressionUIComponents();
-        Game::ToastPopup::Register();
-        OFramework::Cfg::RegisterConfigManagers();
-        Marrowby::Server::RegisterServerManager();
+        TestSupport::RegisterPageLayers();
         Game::BVB::RegisterPlayComponents();
         Game::RegisterLaunchComponents();
         OFramework::Orrin::Initialize();

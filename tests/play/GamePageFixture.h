@@ -31,6 +31,7 @@
 #include "progression/ToastPopup.h"
 #include "progression/UI/ProgressionUIComponents.h"
 #include "support/FreshGameCloud.h"
+#include "support/GameLayers.h"
 #include "support/TestSupport.h"
 
 namespace PlayPageTests {
@@ -56,15 +57,7 @@ protected:
         Engine::Application::SetAssetsPath(useShippedAssets ? shipped_ : base_ / "assets");
         Engine::Application::SetGeneratedAssetsPath(generated_);
 
-        StartFramework([] {
-            Engine::RegisterEngineComponents();
-            Engine::RegisterUIInputComponents();
-            OFramework::Page::RegisterPageComponents();
-            Marrowby::UI::RegisterProgressionUIComponents();
-            Game::ToastPopup::Register();
-            OFramework::Cfg::RegisterConfigManagers();
-            Marrowby::Server::RegisterServerManager();
-        });
+        StartFramework(TestSupport::RegisterPageLayers);
         pm = OFramework::Page::PageManager::Instance();
         ASSERT_TRUE(pm);
         auto* gm = Marrowby::GameManager::Instance();
