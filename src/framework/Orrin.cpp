@@ -8,6 +8,7 @@
 
 #include "framework/PDebug.h"
 #include "platform/Debug.h"
+#include "platform/Runtime.h"
 
 namespace OFramework {
 namespace {
@@ -46,6 +47,9 @@ void Orrin::Initialize() {
     InitializeManagers();
     s.initializing = false;
     s.initialized = true;
+    // The managers belong to the run that started them: its end ends them, after its objects
+    // and coroutines, so the next Runtime starts a clean framework.
+    if (Engine::Runtime::TryCurrent()) Engine::RunServices::Current().OnEnd([] { Reset(); });
 }
 
 bool Orrin::IsInitilized() {

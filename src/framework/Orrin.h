@@ -4,8 +4,9 @@
 /// initialises them in the same order. Afterwards game code reaches each manager through the
 /// facade or the manager's static Instance().
 ///
-/// Orrin owns the managers it creates; they live until Reset(). Everything here runs on the main
-/// thread.
+/// Orrin owns the managers it creates; they live until Reset(), which the end of the Runtime that
+/// was running at Initialize() calls (the managers belong to that run). Everything here runs on
+/// the main thread.
 
 #include <memory>
 #include <string>

@@ -45,15 +45,23 @@ struct PendingScene {
     std::vector<std::pair<Ref<GameObject>, bool>> roots;
 };
 
+// The loaders serve every run; what was loaded belongs to one (RunState).
 struct State {
     std::vector<std::string> extensions;
     std::map<std::string, std::vector<LoaderEntry>, std::less<>> loaders;
     std::map<std::type_index, std::string> typeNames;
+};
+
+struct RunState {
     std::map<std::string, std::vector<CachedAsset>, std::less<>> cache;
     std::vector<std::pair<std::string, std::type_index>> loading;
     double latency = 0;
     std::vector<PendingScene> pendingScenes;
 };
+
+RunState& Run() {
+    return RunServices::Current().Get<RunState>();
+}
 
 std::string LastSegment(std::string_view path) {
     auto slash = path.rfind('/');
@@ -202,16 +210,17 @@ std::optional<fs::path> FileFor(std::string_view path, const std::string& extens
     return file;
 }
 
-std::shared_ptr<Object> FindCached(State& s, std::string_view path, std::type_index type) {
-    auto it = s.cache.find(path);
-    if (it == s.cache.end()) return nullptr;
+std::shared_ptr<Object> FindCached(std::string_view path, std::type_index type) {
+    auto& cache = Run().cache;
+    auto it = cache.find(path);
+    if (it == cache.end()) return nullptr;
     for (auto& c : it->second)
         if (c.type == type) return c.asset;
     return nullptr;
 }
 
-void Cache(State& s, std::string_view path, std::type_index type, std::shared_ptr<Object> asset) {
-    auto& list = s.cache[std::string(path)];
+void Cache(std::string_view path, std::type_index type, std::shared_ptr<Object> asset) {
+    auto& list = Run().cache[std::string(path)];
     for (auto& c : list) {
         if (c.type == type) {
             c.asset = std::move(asset);
@@ -221,26 +230,27 @@ void Cache(State& s, std::string_view path, std::type_index type, std::shared_pt
     list.push_back({type, std::move(asset)});
 }
 
-std::shared_ptr<Object> RunLoader(State& s, std::string_view path, const std::string& extension,
+std::shared_ptr<Object> RunLoader(std::string_view path, const std::string& extension,
                                   const fs::path& file, const LoaderEntry& loader,
                                   std::string& error) {
-    if (auto cached = FindCached(s, path, loader.type)) return cached;
+    if (auto cached = FindCached(path, loader.type)) return cached;
     const std::string typeName = Assets::TypeName(loader.type);
     const std::string where = "Cannot load " + Quote(path) + " (" + typeName + ", " +
                               Quote(std::string(path) + extension) + "): ";
-    for (size_t i = 0; i < s.loading.size(); ++i) {
-        if (s.loading[i].first == path && s.loading[i].second == loader.type) {
+    auto& loading = Run().loading;
+    for (size_t i = 0; i < loading.size(); ++i) {
+        if (loading[i].first == path && loading[i].second == loader.type) {
             std::string chain;
-            for (size_t k = i; k < s.loading.size(); ++k) chain += s.loading[k].first + " -> ";
+            for (size_t k = i; k < loading.size(); ++k) chain += loading[k].first + " -> ";
             error = where + "cycle of nested assets: " + chain + std::string(path);
             return nullptr;
         }
     }
-    if (s.loading.size() >= kMaxLoadDepth) {
+    if (loading.size() >= kMaxLoadDepth) {
         error = where + "assets nested deeper than " + std::to_string(kMaxLoadDepth);
         return nullptr;
     }
-    s.loading.emplace_back(std::string(path), loader.type);
+    loading.emplace_back(std::string(path), loader.type);
     std::shared_ptr<Object> asset;
     std::string reason;
     try {
@@ -250,13 +260,13 @@ std::shared_ptr<Object> RunLoader(State& s, std::string_view path, const std::st
         asset = nullptr;
         reason = ExceptionText(std::current_exception());
     }
-    s.loading.pop_back();
+    Run().loading.pop_back();
     if (!asset) {
         error = where + (reason.empty() ? "the loader failed" : reason);
         return nullptr;
     }
     if (asset->name().empty()) asset->SetName(LastSegment(path));
-    Cache(s, path, loader.type, asset);
+    Cache(path, loader.type, asset);
     return asset;
 }
 
@@ -267,7 +277,7 @@ std::shared_ptr<Object> LoadImpl(std::string_view path, std::type_index type, As
         return nullptr;
     }
     State& s = TheState();
-    if (auto cached = FindCached(s, path, type)) return cached;
+    if (auto cached = FindCached(path, type)) return cached;
     const bool any = type == std::type_index(typeid(Object));
     std::vector<std::string> found;
     for (const std::string& ext : s.extensions) {
@@ -276,8 +286,8 @@ std::shared_ptr<Object> LoadImpl(std::string_view path, std::type_index type, As
         found.push_back(ext);
         for (const LoaderEntry& loader : s.loaders[ext]) {
             if (!any && loader.type != type) continue;
-            auto asset = RunLoader(s, path, ext, *file, loader, error);
-            if (asset && any) Cache(s, path, type, asset);
+            auto asset = RunLoader(path, ext, *file, loader, error);
+            if (asset && any) Cache(path, type, asset);
             return asset;
         }
     }
@@ -292,9 +302,9 @@ std::shared_ptr<Object> LoadImpl(std::string_view path, std::type_index type, As
             if (!file) continue;
             for (const LoaderEntry& loader : s.loaders[ext]) {
                 std::string ignored;
-                auto asset = RunLoader(s, path, ext, *file, loader, ignored);
+                auto asset = RunLoader(path, ext, *file, loader, ignored);
                 if (asset && fits(*asset)) {
-                    Cache(s, path, type, asset);
+                    Cache(path, type, asset);
                     return asset;
                 }
             }
@@ -318,8 +328,7 @@ Scene* BuildScene(const SceneAsset& asset, LoadSceneMode mode, bool activate) {
                                          [&](Scene&) { built = asset.Build(activate, &roots); });
         if (!built) return nullptr;
         if (!activate) {
-            auto& s = TheState();
-            std::erase_if(s.pendingScenes, [](const PendingScene& p) {
+            std::erase_if(Run().pendingScenes, [](const PendingScene& p) {
                 return std::none_of(p.roots.begin(), p.roots.end(),
                                     [](const auto& r) { return static_cast<bool>(r.first); });
             });
@@ -328,7 +337,7 @@ Scene* BuildScene(const SceneAsset& asset, LoadSceneMode mode, bool activate) {
             for (size_t i = 0; i < roots.size() && i < tree.roots.size(); ++i)
                 pending.roots.emplace_back(roots[i],
                                            tree.objects[static_cast<size_t>(tree.roots[i])].active);
-            s.pendingScenes.push_back(std::move(pending));
+            Run().pendingScenes.push_back(std::move(pending));
         }
         return &scene;
     } catch (...) {
@@ -358,7 +367,7 @@ Task<std::shared_ptr<Object>> Assets::LoadAsync(std::string path, std::type_inde
     auto asset = Load(path, type, fits);
     if (!WaitNeeded()) co_return asset;
     const long long frame = Time::frameCount();
-    const double readyAt = Time::realtimeSinceStartup() + TheState().latency;
+    const double readyAt = Time::realtimeSinceStartup() + Run().latency;
     auto wait = WaitUntil(
         [frame, readyAt] {
             return Time::frameCount() > frame && Time::realtimeSinceStartup() >= readyAt;
@@ -428,26 +437,26 @@ std::vector<std::shared_ptr<Object>> Assets::LoadAll(std::string_view folder, st
 }
 
 bool Assets::IsLoaded(std::string_view path) {
-    auto& s = TheState();
-    auto it = s.cache.find(path);
-    return it != s.cache.end() && !it->second.empty();
+    auto& cache = Run().cache;
+    auto it = cache.find(path);
+    return it != cache.end() && !it->second.empty();
 }
 
 void Assets::Unload(std::string_view path) {
-    auto& s = TheState();
-    if (auto it = s.cache.find(path); it != s.cache.end()) s.cache.erase(it);
+    auto& cache = Run().cache;
+    if (auto it = cache.find(path); it != cache.end()) cache.erase(it);
 }
 
 void Assets::UnloadAll() {
-    TheState().cache.clear();
+    Run().cache.clear();
 }
 
 void Assets::SetSimulatedLatency(double seconds) {
-    TheState().latency = seconds > 0 ? seconds : 0;
+    Run().latency = seconds > 0 ? seconds : 0;
 }
 
 double Assets::simulatedLatency() {
-    return TheState().latency;
+    return Run().latency;
 }
 
 std::shared_ptr<GameObject> Assets::Instantiate(const std::shared_ptr<Prefab>& prefab,
@@ -474,7 +483,7 @@ Task<Scene*> Assets::LoadSceneAsync(std::string path, LoadSceneMode mode, bool a
     auto asset = Load<SceneAsset>(path);
     if (WaitNeeded()) {
         const long long frame = Time::frameCount();
-        const double readyAt = Time::realtimeSinceStartup() + TheState().latency;
+        const double readyAt = Time::realtimeSinceStartup() + Run().latency;
         auto wait = WaitUntil(
             [frame, readyAt] {
                 return Time::frameCount() > frame && Time::realtimeSinceStartup() >= readyAt;
@@ -487,12 +496,12 @@ Task<Scene*> Assets::LoadSceneAsync(std::string path, LoadSceneMode mode, bool a
 }
 
 bool Assets::ActivateScene(Scene& scene) {
-    auto& s = TheState();
+    auto& pending = Run().pendingScenes;
     SceneManager* manager = Runtime::TryCurrent() ? &SceneManager::Instance() : nullptr;
-    for (auto it = s.pendingScenes.begin(); it != s.pendingScenes.end(); ++it) {
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
         if (it->manager != manager || it->handle != scene.handle()) continue;
         auto roots = std::move(it->roots);
-        s.pendingScenes.erase(it);
+        pending.erase(it);
         bool any = false;
         for (auto& [ref, active] : roots) {
             auto go = ref.Get();

@@ -1,6 +1,7 @@
 #pragma once
 /// The asset database: assets by resource path below the asset roots (Application::assetRoots),
-/// loaded once and cached by path and type.
+/// loaded once and cached by path and type for the run (Runtime's RunServices): a new Runtime
+/// starts with nothing loaded and no simulated latency; registered loaders serve every run.
 ///
 /// A resource path has no extension; the file is found by trying, in this order:
 ///   <path>.prefab.json  Prefab (template)
@@ -110,7 +111,8 @@ public:
     static void Unload(std::string_view path);
     static void UnloadAll();
 
-    /// Extra real-time seconds every asynchronous load takes (tests, slow-storage trials).
+    /// Extra real-time seconds every asynchronous load of this run takes (tests, slow-storage
+    /// trials).
     static void SetSimulatedLatency(double seconds);
     static double simulatedLatency();
 

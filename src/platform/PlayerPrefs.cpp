@@ -242,6 +242,26 @@ private:
 
     void EnsureLoaded() {
         if (!loaded_) Load();
+        EnsureRunEnd();
+    }
+
+    // The store in memory belongs to one run: its end writes what is pending and forgets the
+    // rest, so the next Runtime reads the file (of its own data folder) afresh.
+    void EnsureRunEnd() {
+        Runtime* rt = Runtime::TryCurrent();
+        if (!rt || rt->id() == endRun_) return;
+        endRun_ = rt->id();
+        rt->services().OnEnd([] { Get().EndRun(); });
+    }
+
+    void EndRun() {
+        endRun_ = 0;  // a later use while the run ends asks for another pass
+        std::error_code ec;
+        // A data folder removed meanwhile is no place to put the file back.
+        if (loaded_ && dirty_ &&
+            (!path_.has_parent_path() || fs::is_directory(path_.parent_path(), ec)))
+            Write();
+        Reload();
     }
 
     void Load() {
@@ -346,6 +366,7 @@ private:
     bool failing_ = false;
     long long writes_ = 0;
     Runtime* hookRuntime_ = nullptr;
+    std::uint64_t endRun_ = 0;
     std::weak_ptr<char> hookAlive_;
 };
 

@@ -9,7 +9,8 @@
 /// default. Keys must be valid UTF-8 (others are refused with an error entry in the log); values
 /// may hold any bytes. A damaged file is moved aside as "prefs.json.corrupt" and the store starts
 /// empty. The end-of-frame write runs as a PostLateUpdate hook on the running Runtime (a change
-/// made later in that phase is written at the end of the next frame).
+/// made later in that phase is written at the end of the next frame). The end of the Runtime
+/// writes what is pending and drops the store, so the next Runtime reads the file again.
 
 #include <filesystem>
 #include <string>

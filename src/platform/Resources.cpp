@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 #include "platform/Debug.h"
+#include "platform/Runtime.h"
 
 namespace Engine {
 namespace fs = std::filesystem;
@@ -17,9 +18,9 @@ struct Cache {
     std::map<std::string, std::shared_ptr<const nlohmann::ordered_json>, std::less<>> json;
 };
 
+// One run's: a new Runtime reads the files afresh.
 Cache& TheCache() {
-    static auto* c = new Cache();
-    return *c;
+    return RunServices::Current().Get<Cache>();
 }
 
 }  // namespace

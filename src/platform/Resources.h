@@ -24,7 +24,7 @@ public:
                                                         std::string_view extension = ".json");
     static bool IsValidPath(std::string_view resourcePath);
 
-    /// The parsed JSON asset, cached after the first load. A missing asset yields null
+    /// The parsed JSON asset, cached for the run after the first load. A missing asset yields null
     /// silently; a malformed one logs an error naming the path and yields null.
     static std::shared_ptr<const nlohmann::ordered_json> LoadJson(std::string_view resourcePath);
     /// The raw text of "<path><extension>", or nothing.

@@ -35,14 +35,18 @@ Runtime::Runtime(std::shared_ptr<IClock> clock) : clock_(std::move(clock)) {
 Runtime::~Runtime() {
     // Objects first (their OnDestroy may still cancel or post work), then the coroutines. Each
     // step can create more of the other (an OnDestroy that spawns, a frame whose locals start a
-    // coroutine), so repeat until all is quiet.
-    for (int round = 0; round < 16; ++round) {
-        scenes_->DestroyAll();
-        loop_.Clear();
-        detail::DestroySuspendedTaskCoroutines();
-        if (!scenes_->HasObjects() && loop_.PendingWaits() == 0 &&
-            detail::SuspendedTaskCoroutineCount() == 0)
-            break;
+    // coroutine), so repeat until all is quiet; then the run's services, whose ending may
+    // destroy objects of its own.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int round = 0; round < 16; ++round) {
+            scenes_->DestroyAll();
+            loop_.Clear();
+            detail::DestroySuspendedTaskCoroutines();
+            if (!scenes_->HasObjects() && loop_.PendingWaits() == 0 &&
+                detail::SuspendedTaskCoroutineCount() == 0)
+                break;
+        }
+        if (pass == 0) services_.End();
     }
     {
         std::lock_guard lock(CurrentMutex());
@@ -66,6 +70,41 @@ bool Runtime::PostToMainThread(std::function<void()> work) {
 bool Runtime::IsMainThread() {
     std::lock_guard lock(CurrentMutex());
     return g_current && g_current->mainThread_ == std::this_thread::get_id();
+}
+
+RunServices& RunServices::Current() {
+    if (auto* rt = g_current) return rt->services();
+    static auto* between = new RunServices();
+    return *between;
+}
+
+void RunServices::OnEnd(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    onEnd_.push_back(std::move(work));
+}
+
+void RunServices::End() {
+    // Taken out under the lock, ended outside it: an ending may reach the services again.
+    for (int round = 0; round < 16; ++round) {
+        std::vector<std::function<void()>> onEnd;
+        std::vector<std::pair<std::type_index, std::shared_ptr<void>>> items;
+        {
+            std::lock_guard lock(mutex_);
+            onEnd.swap(onEnd_);
+            items.swap(items_);
+        }
+        if (onEnd.empty() && items.empty()) return;
+        while (!onEnd.empty()) {
+            auto work = std::move(onEnd.back());
+            onEnd.pop_back();
+            try {
+                work();
+            } catch (const std::exception& e) {
+                Debug::LogError(std::string("Ending the run failed: ") + e.what());
+            }
+        }
+        while (!items.empty()) items.pop_back();
+    }
 }
 
 SceneManager& Runtime::scenes() {

@@ -8,11 +8,13 @@
 
 #include "config/CfgManager.h"
 #include "framework/Orrin.h"
+#include "framework/Res/GameObjectPool.h"
 #include "gameserver/ServerManager.h"
 #include "platform/Audio.h"
 #include "platform/AudioSource.h"
 #include "platform/Runtime.h"
 #include "platform/Template.h"
+#include "support/FreshGame.h"
 #include "support/TestSupport.h"
 
 using OFramework::Orrin;
@@ -76,3 +78,25 @@ TEST_F(FrameworkStartTest, TemplatesCanNameTheEngineAudioSource) {
 }
 
 }  // namespace
+
+// A test or a tool that runs one Runtime after another gets a clean framework each time.
+TEST(FrameworkRunTest, TheFrameworkEndsWithTheRunThatStartedIt) {
+    TestSupport::FreshGame game(TestSupport::FreshGame::Options{});
+    game.StartFramework([] {
+        OFramework::Cfg::RegisterConfigManagers();
+        Marrowby::Server::RegisterServerManager();
+    });
+    ASSERT_TRUE(Orrin::IsInitilized());
+    ASSERT_NE(Orrin::EventMgr(), nullptr);
+    ASSERT_NE(OFramework::Res::GameObjectPool::Instance(), nullptr);
+    game.runtime().Step(0.02);
+    game.End();
+    EXPECT_FALSE(Orrin::IsInitilized());
+    EXPECT_EQ(Orrin::EventMgr(), nullptr);
+    EXPECT_TRUE(Orrin::Managers().empty());
+    // The pool's singleton went with the run; the next run makes its own.
+    EXPECT_TRUE(OFramework::Res::GameObjectPool::ApplicationIsQuitting());
+    game.Begin();
+    EXPECT_FALSE(OFramework::Res::GameObjectPool::ApplicationIsQuitting());
+    EXPECT_NE(OFramework::Res::GameObjectPool::Instance(), nullptr);
+}

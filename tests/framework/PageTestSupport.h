@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,11 +20,11 @@
 #include "platform/Clock.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/EngineComponents.h"
-#include "platform/Resources.h"
 #include "platform/Runtime.h"
 #include "platform/UI/Canvas.h"
 #include "platform/UI/InputComponents.h"
 #include "platform/UI/Screen.h"
+#include "support/FreshGame.h"
 #include "support/TestSupport.h"
 
 namespace PageTests {
@@ -68,24 +66,23 @@ private:
     void Note(const char* what) { Journal().push_back(std::string(what) + " " + PageName()); }
 };
 
-class PageFixture : public TestSupport::QuietLogTest {
+class PageFixture : public ::testing::Test, protected TestSupport::FreshGame {
 protected:
+    // The run lasts as long as the fixture: the templates a test writes land in its own folder.
+    PageFixture() : FreshGame(PageRunOptions()) {}
+    static FreshGame::Options PageRunOptions() {
+        FreshGame::Options options;
+        options.name = "bvb-pages";
+        options.dataFolder = "data";
+        options.stepAtEnd = false;
+        return options;
+    }
+
     void SetUp() override {
-        QuietLogTest::SetUp();
-        namespace fs = std::filesystem;
-        base_ = fs::temp_directory_path() /
-                ("bvb-pages-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_);
+        base_ = folder_;
         savedAssets_ = Engine::Application::assetsPath();
         Engine::Application::SetGeneratedAssetsPath(base_);
-        Engine::Resources::ClearCache();
-        Engine::Assets::UnloadAll();
-        Engine::Assets::SetSimulatedLatency(0);
-        Engine::Screen::SetSize(720, 1280);
         Journal().clear();
-        OFramework::Orrin::Reset();
         Engine::RegisterEngineComponents();
         Engine::RegisterUIInputComponents();
         OFramework::Page::RegisterPageComponents();
@@ -93,14 +90,11 @@ protected:
         if (startManagers) StartManagers();
     }
     void TearDown() override {
+        // The managers go before the asset paths change back.
         OFramework::Orrin::Reset();
-        Engine::Assets::UnloadAll();
         Engine::Application::SetAssetsPath(savedAssets_);
         Engine::Application::SetGeneratedAssetsPath({});
-        Engine::Resources::ClearCache();
         Engine::Screen::SetSize(720, 1280);
-        std::filesystem::remove_all(base_);
-        QuietLogTest::TearDown();
     }
 
     void StartManagers() {
@@ -144,7 +138,8 @@ protected:
     }
 
     bool startManagers = true;
-    Engine::Runtime rt{std::make_shared<Engine::ManualClock>()};
+    Engine::Runtime& rt = runtime();
+    Engine::LogCapture log;
     OFramework::Page::PageManager* pm = nullptr;
     std::filesystem::path base_;
     std::filesystem::path savedAssets_;

@@ -63,7 +63,7 @@ class SingletonTest : public TestSupport::QuietLogTest {
 protected:
     void SetUp() override {
         QuietLogTest::SetUp();
-        TestSingleton::ResetForTests();
+        // The last run's instance and quitting flag ended with it: rt is a new run.
         TestSingleton::destroyHooks = 0;
         TestSingleton::seenInAwake = nullptr;
     }
@@ -150,7 +150,6 @@ class PoolTest : public SingletonTest {
 protected:
     void SetUp() override {
         SingletonTest::SetUp();
-        GameObjectPool::ResetForTests();
         pool = GameObjectPool::Instance();
     }
 

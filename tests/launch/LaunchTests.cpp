@@ -39,6 +39,7 @@
 #include "progression/UI/ProgressionUIComponents.h"
 #include "sdk/attribution/AttributionSdk.h"
 #include "sdk/push/PushSdk.h"
+#include "support/GameLayers.h"
 
 namespace {
 
@@ -135,13 +136,10 @@ TEST(LaunchSeconds, WholeSecondsRoundUp) {
 class LaunchSceneTest : public CloudTest::CloudTest {
 protected:
     void SetUp() override {
+        // The caches, the pools and the framework are the new run's own (CloudTest's Runtime).
         CloudTest::SetUp();
-        Engine::Resources::ClearCache();
-        Engine::Assets::UnloadAll();
-        Engine::Assets::SetSimulatedLatency(0);
         Engine::Screen::SetSize(720, 1280);
         Engine::Random::Seed(7);
-        OFramework::Res::GameObjectPool::ResetForTests();
         auto dataSettings = std::make_shared<OFramework::DataSettings>();
         dataSettings->isAesCrypted = false;
         OFramework::DataBase::SetSettings(dataSettings);
@@ -162,14 +160,7 @@ protected:
                 Game::GameSystem::Instance() && Game::GameSystem::Instance()->IsInitialized();
         });
 
-        OFramework::Orrin::Reset();
-        Engine::RegisterEngineComponents();
-        Engine::RegisterUIInputComponents();
-        OFramework::Page::RegisterPageComponents();
-        Marrowby::UI::RegisterProgressionUIComponents();
-        Game::ToastPopup::Register();
-        OFramework::Cfg::RegisterConfigManagers();
-        Marrowby::Server::RegisterServerManager();
+        TestSupport::RegisterPageLayers();
         Game::BVB::RegisterPlayComponents();
         Game::RegisterLaunchComponents();
         OFramework::Orrin::Initialize();
@@ -186,8 +177,6 @@ protected:
         AttributionSettings::ResetForTests();
         Sdk::Push::PushSdk::ResetForTests();
         CloudTest::TearDown();
-        Engine::Assets::UnloadAll();
-        Engine::Resources::ClearCache();
     }
 
     /// Frames of 1/60 s until the launch page closed (or `seconds` of simulated time passed).

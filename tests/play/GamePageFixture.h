@@ -6,111 +6,72 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "analytics/LogEventReporter.h"
 #include "cloud/Varnel.h"
 #include "config/CfgManager.h"
-#include "framework/Data/DataBase.h"
-#include "framework/Data/DataSettings.h"
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
 #include "framework/Page/PageBase.h"
 #include "framework/Page/PageManager.h"
-#include "framework/Res/GameObjectPool.h"
 #include "gameserver/ServerManager.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Clock.h"
 #include "platform/EngineComponents.h"
-#include "platform/PlayerPrefs.h"
-#include "platform/Random.h"
-#include "platform/Resources.h"
 #include "platform/Runtime.h"
 #include "platform/UI/InputComponents.h"
-#include "platform/UI/Screen.h"
 #include "play/BVB/BVBSystem.h"
 #include "play/PlayComponents.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/ToastPopup.h"
 #include "progression/UI/ProgressionUIComponents.h"
+#include "support/FreshGameCloud.h"
+#include "support/GameLayers.h"
 #include "support/TestSupport.h"
 
 namespace PlayPageTests {
 
-class PlayPageFixture : public TestSupport::QuietLogTest {
+class PlayPageFixture : public ::testing::Test, protected TestSupport::FreshGame {
 protected:
+    // The run lasts as long as the fixture, so what a test's TearDown resets after this one's
+    // still finds the engine running.
+    PlayPageFixture() : FreshGame(PageRunOptions()) {}
+    static FreshGame::Options PageRunOptions() {
+        auto options = TestSupport::WithCloud("bvb-playpages", "data");
+        options.stepAtEnd = false;
+        return options;
+    }
+
     void SetUp() override {
-        QuietLogTest::SetUp();
-        if (shippedPlay) {
-            useShippedAssets = true;
-            OFramework::Res::GameObjectPool::ResetForTests();
-            Tessik::App::LogEvents::LogEventReporter::ResetForTesting();
-            Engine::Random::Seed(7);
-        }
-        namespace fs = std::filesystem;
+        if (shippedPlay) useShippedAssets = true;
         shipped_ = Engine::Application::assetsPath();
         generated_ = Engine::Application::generatedAssetsPath();
-        base_ = fs::temp_directory_path() /
-                ("bvb-playpages-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "assets");
+        base_ = folder_;
+        std::filesystem::create_directories(base_ / "assets");
         if (!useShippedAssets) WriteTestAssets();
         Engine::Application::SetAssetsPath(useShippedAssets ? shipped_ : base_ / "assets");
         Engine::Application::SetGeneratedAssetsPath(generated_);
-        Engine::Application::SetPersistentDataPath(base_ / "data");
-        Engine::Resources::ClearCache();
-        Engine::Assets::UnloadAll();
-        Engine::Assets::SetSimulatedLatency(0);
-        Engine::Screen::SetSize(720, 1280);
-        Engine::PlayerPrefs::DeleteAll();
-        auto dataSettings = std::make_shared<OFramework::DataSettings>();
-        dataSettings->isAesCrypted = false;
-        OFramework::DataBase::SetSettings(dataSettings);
 
-        OFramework::Orrin::Reset();
-        Engine::RegisterEngineComponents();
-        Engine::RegisterUIInputComponents();
-        OFramework::Page::RegisterPageComponents();
-        Marrowby::UI::RegisterProgressionUIComponents();
-        Game::ToastPopup::Register();
-        OFramework::Cfg::RegisterConfigManagers();
-        Marrowby::Server::RegisterServerManager();
-        OFramework::Orrin::Initialize();
+        StartFramework(TestSupport::RegisterPageLayers);
         pm = OFramework::Page::PageManager::Instance();
         ASSERT_TRUE(pm);
         auto* gm = Marrowby::GameManager::Instance();
         ASSERT_TRUE(gm);
-        AddSystems(*gm);
-        gm->InitializeSystems();
+        StartSystems([this](Marrowby::GameManager& m) { AddSystems(m); });
         system = Game::GameSystem::Instance();
         ASSERT_TRUE(system);
         if (shippedPlay) Game::BVB::RegisterPlayComponents();
     }
 
     void TearDown() override {
-        if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
-        OFramework::Orrin::Reset();
-        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
-        OFramework::DataBase::SetSettings(nullptr);
-        Tessik::App::Cloud::Varnel::ResetForTests();
-        Engine::PlayerPrefs::DeleteAll();
-        Engine::Assets::UnloadAll();
+        StopSystems();
         Engine::Application::SetAssetsPath(shipped_);
         Engine::Application::SetGeneratedAssetsPath(generated_);
-        Engine::Application::SetPersistentDataPath({});
-        Engine::Resources::ClearCache();
-        std::error_code ec;
-        std::filesystem::remove_all(base_, ec);
-        QuietLogTest::TearDown();
     }
 
     /// The game systems the test runs.
@@ -198,7 +159,8 @@ protected:
     /// The shipped assets with the whole play (both game systems, the play's components), set
     /// before SetUp.
     bool shippedPlay = false;
-    Engine::Runtime rt{std::make_shared<Engine::ManualClock>()};
+    Engine::Runtime& rt = runtime();
+    Engine::LogCapture log;
     OFramework::Page::PageManager* pm = nullptr;
     Game::GameSystem* system = nullptr;
     std::filesystem::path base_, shipped_, generated_;

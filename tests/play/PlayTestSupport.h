@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,34 +13,26 @@
 #include "analytics/LogEventReporter.h"
 #include "cloud/Varnel.h"
 #include "config/CfgManager.h"
-#include "framework/Data/DataBase.h"
-#include "framework/Data/DataSettings.h"
 #include "framework/GameSystem/GameManager.h"
 #include "framework/Orrin.h"
 #include "framework/Page/PageBase.h"
 #include "framework/Page/PageManager.h"
-#include "framework/Res/GameObjectPool.h"
 #include "gameserver/ServerManager.h"
-#include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"
-#include "platform/PlayerPrefs.h"
-#include "platform/Random.h"
-#include "platform/Resources.h"
 #include "platform/Runtime.h"
 #include "platform/Template.h"
 #include "platform/Transform.h"
 #include "platform/UI/Button.h"
 #include "platform/UI/Canvas.h"
-#include "platform/UI/Screen.h"
 #include "play/Attackers/Ball.h"
 #include "play/BVB/BVBSystem.h"
 #include "play/BVB/BlockGameController.h"
 #include "play/PlayComponents.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/UI/ProgressionUIComponents.h"
-#include "support/SaveSupport.h"
+#include "support/FreshGameCloud.h"
 
 namespace PlayTests {
 
@@ -65,63 +52,30 @@ protected:
     }
 };
 
-class PlayFixture : public ::testing::Test {
+class PlayFixture : public ::testing::Test, protected TestSupport::FreshGame {
 protected:
     using Controller = Game::BVB::BlockGameController;
 
     void SetUp() override {
-        Engine::Debug::SetStderrEnabled(false);
-        static std::atomic<int> counter{0};
-        data_ = std::filesystem::temp_directory_path() /
-                ("bvb-play-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(data_);
-        std::filesystem::create_directories(data_);
-        TestSupport::UsePlainSaves(data_);
-        Engine::PlayerPrefs::DeleteAll();
-        Engine::Screen::SetSize(720, 1280);
-        Engine::Resources::ClearCache();
-        Engine::Assets::UnloadAll();
-        Engine::Assets::SetSimulatedLatency(0);
-        Engine::Random::Seed(7);
-        OFramework::Orrin::Reset();
-        Tessik::App::Cloud::Varnel::ResetForTests();
-        Tessik::App::LogEvents::LogEventReporter::ResetForTesting();
-        OFramework::Res::GameObjectPool::ResetForTests();
-
-        runtime_ = std::make_unique<Engine::Runtime>(clock_);
-        OFramework::Cfg::RegisterConfigManagers();
-        Marrowby::Server::RegisterServerManager();
-        Marrowby::UI::RegisterProgressionUIComponents();
-        Game::BVB::RegisterPlayComponents();
-        OFramework::Orrin::Initialize();
+        Begin(TestSupport::WithCloud("bvb-play"));
+        StartFramework([] {
+            OFramework::Cfg::RegisterConfigManagers();
+            Marrowby::Server::RegisterServerManager();
+            Marrowby::UI::RegisterProgressionUIComponents();
+            Game::BVB::RegisterPlayComponents();
+        });
         Tessik::App::Cloud::Varnel::Application()->Attribution().IsOrganic = organic;
         recorder = std::make_shared<EventRecorder>();
         Tessik::App::LogEvents::LogEventReporter::AddEventReporter(recorder);
-
-        auto* gm = Marrowby::GameManager::Instance();
-        gm->AddSystem<Game::GameSystem>();
-        gm->AddSystem<Game::BVB::BVBSystem>();
-        gm->InitializeSystems();
+        StartSystems([](Marrowby::GameManager& gm) {
+            gm.AddSystem<Game::GameSystem>();
+            gm.AddSystem<Game::BVB::BVBSystem>();
+        });
         runtime_->Step(0.02);
         recorder->names.clear();  // the cloud client's own start-up events
     }
 
-    void TearDown() override {
-        if (auto go = content_.Get()) Engine::Destroy(std::static_pointer_cast<Engine::Object>(go));
-        if (runtime_) runtime_->Step(0.02);
-        if (auto* gm = Marrowby::GameManager::Instance()) gm->UnInitializeSystems();
-        runtime_.reset();
-        OFramework::Orrin::Reset();
-        Tessik::App::Cloud::Varnel::ResetForTests();
-        Tessik::App::LogEvents::LogEventReporter::ResetForTesting();
-        OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
-        OFramework::DataBase::SetSettings(nullptr);
-        Engine::PlayerPrefs::DeleteAll();
-        Engine::Application::SetPersistentDataPath({});
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
-        Engine::Debug::SetStderrEnabled(true);
-    }
+    void TearDown() override { End(); }
 
     /// The content on the default page canvas; steps until its level is built and its pools
     /// are ready.
@@ -198,10 +152,6 @@ protected:
     bool passRewardsPopup = true;
     Engine::LogCapture log;
     std::shared_ptr<EventRecorder> recorder;
-    std::shared_ptr<Engine::ManualClock> clock_ = std::make_shared<Engine::ManualClock>();
-    std::unique_ptr<Engine::Runtime> runtime_;
-    Engine::Ref<Engine::GameObject> content_;
-    std::filesystem::path data_;
 };
 
 }  // namespace PlayTests

@@ -41,7 +41,6 @@ protected:
         StartManagers();
         OFramework::Orrin::CfgMgr()->Initialize();
         Game::BVB::RegisterAimComponents();
-        TestSupport::UsePlainSaves(base_ / "data");
         game = std::make_shared<Game::GameSystem>();
         game->Init();
         Engine::UrlOpener::SetHook([this](const std::string& url) { opened.push_back(url); });
@@ -51,8 +50,6 @@ protected:
         if (game) game->UnInit();
         game.reset();
         OFramework::DataBase::WaitForPendingWrites(std::chrono::seconds(5));
-        OFramework::DataBase::SetSettings(nullptr);
-        Engine::Application::SetPersistentDataPath({});
         PageFixture::TearDown();
     }
 

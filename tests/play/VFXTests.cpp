@@ -48,7 +48,6 @@ protected:
         const fs::path generated = Engine::Application::generatedAssetsPath();
         startManagers = false;
         PageFixture::SetUp();
-        GameObjectPool::ResetForTests();
         VFXScores::ResetForTests();
         VFXReward::ResetForTests();
         VFXEncourage::ResetForTests();

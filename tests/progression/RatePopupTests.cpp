@@ -25,14 +25,10 @@ protected:
         Engine::Resources::ClearCache();
         Engine::Assets::UnloadAll();
         RatePopup::Register();
-        Engine::Application::SetPersistentDataPath(base_ / "data");
-        Engine::PlayerPrefs::Reload();
         Engine::UrlOpener::SetHook([this](const std::string& url) { opened.push_back(url); });
     }
     void TearDown() override {
         Engine::UrlOpener::SetHook({});
-        Engine::PlayerPrefs::Reload();
-        Engine::Application::SetPersistentDataPath({});
         PageFixture::TearDown();
     }
 

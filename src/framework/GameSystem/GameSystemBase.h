@@ -2,7 +2,8 @@
 /// GameSystemBase<T>: base of the game system class T. Constructing a T makes it T::Instance().
 /// Instance() keeps answering the last T constructed, initialised or not, until another T
 /// replaces it; a system GameManager created stays alive while it is the Instance, even after
-/// GameManager let go of it, so Instance() never dangles.
+/// GameManager let go of it, so Instance() never dangles, until the end of the Runtime it was
+/// added in (the next run starts without it).
 
 #include <exception>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "framework/GameSystem/IGameSystem.h"
 #include "platform/Disposable.h"
+#include "platform/Runtime.h"
 
 namespace Marrowby {
 
@@ -71,9 +73,18 @@ protected:
 private:
     friend class GameManager;
 
-    /// Keeps `system` alive while it is the Instance; releases the one it replaces.
+    /// Keeps `system` alive while it is the Instance and its run lasts; releases the one it
+    /// replaces.
     static void Adopt(const std::shared_ptr<T>& system) {
-        if (system.get() == Instance()) owner_ = system;
+        if (system.get() != Instance()) return;
+        owner_ = system;
+        if (!Engine::Runtime::TryCurrent()) return;
+        std::weak_ptr<T> adopted = system;
+        Engine::RunServices::Current().OnEnd([adopted] {
+            // Taken out first: the system's destructor may still reach Instance().
+            if (adopted.expired() || owner_ != adopted.lock()) return;
+            auto last = std::move(owner_);
+        });
     }
 
     static inline GameSystemBase* current_ = nullptr;

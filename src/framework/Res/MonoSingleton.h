@@ -16,10 +16,11 @@
 /// Instance() needs a running Engine::Runtime (else std::logic_error). Main thread, like every
 /// scene operation; the lock is recursive so that T's Awake may reach Instance().
 ///
-/// Destroying the Runtime destroys the instance too, which sets applicationIsQuitting for the
-/// rest of the process. The game never resets it; tests that run several Runtimes call
-/// ResetForTests() before each.
+/// Destroying the Runtime destroys the instance too. applicationIsQuitting belongs to the run
+/// it was set in: it holds until that Runtime is gone (and between runs), and a new Runtime
+/// starts without it, so tests that run several Runtimes need no reset.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Object.h"
+#include "platform/Runtime.h"
 #include "platform/SceneManager.h"
 
 namespace OFramework {
@@ -35,7 +37,7 @@ template <class T>
 class MonoSingleton : public Engine::Component {
 public:
     static std::shared_ptr<T> Instance() {
-        if (applicationIsQuitting) return nullptr;
+        if (ApplicationIsQuitting()) return nullptr;
         std::lock_guard lock(_lock);
         if (auto alive = _instance.Get()) return alive;
         auto& scenes = Engine::SceneManager::Instance();
@@ -52,13 +54,17 @@ public:
         return found;
     }
 
-    /// True once the instance has been destroyed.
-    static bool ApplicationIsQuitting() { return applicationIsQuitting; }
+    /// True once the instance has been destroyed, until another Runtime starts.
+    static bool ApplicationIsQuitting() {
+        if (_quittingRun == 0) return false;
+        auto* rt = Engine::Runtime::TryCurrent();
+        return !rt || rt->id() == _quittingRun;
+    }
 
     /// Clears applicationIsQuitting and forgets the instance. For tests only.
     static void ResetForTests() {
         std::lock_guard lock(_lock);
-        applicationIsQuitting = false;
+        _quittingRun = 0;
         _instance.Reset();
     }
 
@@ -68,14 +74,13 @@ protected:
     void OnDestroy() override {
         Engine::Ref<T> self(std::static_pointer_cast<T>(shared_from_this()));
         if (!(self == _instance)) return;
-        applicationIsQuitting = true;
+        auto* rt = Engine::Runtime::TryCurrent();
+        _quittingRun = rt ? rt->id() : ~std::uint64_t{0};
         OnSingletonDestory();
     }
 
     /// Called once the instance is being destroyed.
     virtual void OnSingletonDestory() {}
-
-    static inline bool applicationIsQuitting = false;
 
 private:
     static std::shared_ptr<T> FindIn(const Engine::Scene& scene) {
@@ -85,6 +90,8 @@ private:
     }
 
     static inline Engine::Ref<T> _instance;
+    // The id of the Runtime in which the instance was destroyed; 0 when it was not.
+    static inline std::uint64_t _quittingRun = 0;
     static inline std::recursive_mutex _lock;
 };
 
