@@ -3,6 +3,8 @@
 /// Ref<T> that still points at it ("destroyed equals null"), while whoever holds a
 /// shared_ptr keeps its memory valid.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,7 +20,7 @@ public:
 
 class Object : public std::enable_shared_from_this<Object> {
 public:
-    virtual ~Object() = default;
+    virtual ~Object() { deaths_.fetch_add(1, std::memory_order_relaxed); }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
@@ -28,15 +30,22 @@ public:
     bool IsDestroyed() const { return destroyed_; }
     /// Its full dotted type name where the type registered one, else the C++ type name.
     virtual std::string ToString() const { return name_; }
+    /// Grows whenever an object is destroyed or freed: a check of many handles each frame can
+    /// skip the frames in which nothing died.
+    static std::uint64_t DeathCount() { return deaths_.load(std::memory_order_relaxed); }
 
 protected:
     Object();
-    void MarkDestroyed() { destroyed_ = true; }
+    void MarkDestroyed() {
+        destroyed_ = true;
+        deaths_.fetch_add(1, std::memory_order_relaxed);
+    }
 
 private:
     std::string name_;
     int instanceId_;
     bool destroyed_ = false;
+    inline static std::atomic<std::uint64_t> deaths_{0};
 };
 
 /// A weak handle that reads as null once the object is destroyed or freed.

@@ -100,15 +100,19 @@ struct TweenSystem {
 
     void Update() {
         const long long frame = Time::frameCount();
+        const std::uint64_t deaths = Object::DeathCount();
         const size_t n = tweens.size();
         for (size_t i = 0; i < n; ++i) {
             // A callback may grow the list (moving its handles); entries leave it only below.
             Tween* t = tweens[i].get();
             if (!t->active_ || t->nested_) continue;
             try {
-                if (!t->TargetsAlive()) {
-                    t->DoKill(true);
-                    continue;
+                if (t->aliveAtDeaths_ != deaths) {
+                    if (!t->TargetsAlive()) {
+                        t->DoKill(true);
+                        continue;
+                    }
+                    t->aliveAtDeaths_ = deaths;
                 }
                 if (!t->playing_ || t->completed_ || t->createdFrame_ == frame) continue;
                 t->Advance(t->unscaled_ ? Time::unscaledDeltaTime() : Time::deltaTime());
@@ -348,6 +352,7 @@ int Tween::ActiveCount() {
 Tween::Ptr Tween::SetTarget(const Ref<Object>& target) {
     target_ = target;
     hasTarget_ = true;
+    aliveAtDeaths_ = kNeverChecked;
     return shared_from_this();
 }
 Tween::Ptr Tween::SetEase(Ease ease) {
@@ -630,6 +635,7 @@ bool Sequence::Adopt(const Tween::Ptr& t) {
         return false;
     }
     t->nested_ = true;
+    aliveAtDeaths_ = kNeverChecked;
     return true;
 }
 

@@ -8,6 +8,7 @@
 /// shared_ptr only observes. Setters return the tween so they chain:
 ///   Tween::LocalMove(tf, {0, 1, 0}, 0.5f)->SetEase(Ease::OutQuad)->SetLoops(2, LoopType::Yoyo);
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -178,6 +179,10 @@ protected:
     bool nested_ = false;
     double lastPos_ = -1;  // last rendered position; -1: never rendered
     long long createdFrame_ = -1;
+    // Object::DeathCount() when the targets were last found alive; they need no new look
+    // until something dies.
+    std::uint64_t aliveAtDeaths_ = kNeverChecked;
+    static constexpr std::uint64_t kNeverChecked = ~std::uint64_t{0};
     double position_ = 0;
     int completedLoops_ = 0;
 

@@ -530,6 +530,36 @@ TEST_F(TweenTest, DestroyedTargetKillsWithoutTouchingIt) {
     EXPECT_EQ(Tween::ActiveCount(), 0);
 }
 
+// Targets are looked at again only after something died: a target that dies, is freed, or
+// was already dead when it was linked must still end its tween at the next frame.
+TEST_F(TweenTest, TargetsThatDieLaterOrWereDeadWhenLinkedEndTheirTweens) {
+    struct Plain : Object {};
+    float x = 0, y = 0;
+    std::shared_ptr<Object> freed = std::make_shared<Plain>();  // held by nothing else
+    auto dead = GameObject::Create("dead");
+    auto keeper = GameObject::Create("keeper");
+    auto byFreed = FloatTo(x, 1, 10)->SetTarget(Ref<Object>(freed));
+    auto late = FloatTo(y, 1, 10);
+    auto seq = Sequence::Create();
+    Run(1);
+    Run(1);  // every tween above has been found alive once
+    Destroy(dead);
+    Run(1);
+    ASSERT_TRUE(late->IsActive());
+    late->SetTarget(Ref<Object>(dead));  // dead already: nothing dies after this
+    seq->Append(Tween::Scale(dead->transform(), 2.0f, 1));
+    Run(1);
+    EXPECT_FALSE(late->IsActive());
+    EXPECT_FALSE(seq->IsActive());
+    ASSERT_TRUE(byFreed->IsActive());
+    freed.reset();  // freed without Destroy
+    Run(1);
+    EXPECT_FALSE(byFreed->IsActive());
+    auto kept = FloatTo(x, 1, 10)->SetTarget(Ref<Object>(keeper));
+    Run(2);
+    EXPECT_TRUE(kept->IsActive());
+}
+
 TEST(TweenRuntime, TweensDoNotOutliveTheirRuntime) {
     float v = 0, w = 0;
     auto tick = [](float* p) {

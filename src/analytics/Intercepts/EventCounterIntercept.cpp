@@ -64,10 +64,16 @@ public:
         return counter.Count;
     }
 
+    /// Whether a count can run to its end without waiting: the list of `storage` is in memory
+    /// and no earlier write is still under way.
+    bool Ready(const std::shared_ptr<ILocalStorage>& storage) const {
+        return storage_ == storage && counters_ && !loading_ && lastWrite_.IsCompleted();
+    }
+
     /// Writes the whole list to `storage` and saves, after every write issued before.
     Engine::Task<void> Persist(std::shared_ptr<ILocalStorage> storage) {
         if (lastWrite_.IsCompleted()) {
-            Engine::Task<void> writing = WriteList(std::move(storage));
+            Engine::Task<void> writing = WriteListNow(storage);
             if (!writing.IsCompleted()) lastWrite_ = writing;
             return writing;
         }
@@ -116,12 +122,19 @@ private:
         if (!store.counters_) store.Adopt(stored ? std::move(*stored) : Counters{});
     }
 
-    static Engine::Task<void> WriteList(std::shared_ptr<ILocalStorage> storage) {
-        auto& store = Get();
-        // The list belongs to another storage now: this one is no longer in use.
-        if (store.storage_ != storage || !store.counters_) co_return;
-        auto set =
-            storage->SetObjectJson(EventCounterIntercept::EventCounterStorageKey, store.ListText());
+    // A storage that answers at once (the preference store, memory) is written without a
+    // coroutine; one that makes the write wait saves once it is done.
+    Engine::Task<void> WriteListNow(const std::shared_ptr<ILocalStorage>& storage) {
+        if (storage_ != storage || !counters_) return detail::Completed();
+        Engine::Task<void> set =
+            storage->SetObjectJson(EventCounterIntercept::EventCounterStorageKey, ListText());
+        if (!set.IsCompleted()) return SaveAfter(std::move(set), storage);
+        if (set.IsFaulted() || set.IsCanceled()) return set;
+        return storage->Save();
+    }
+
+    static Engine::Task<void> SaveAfter(Engine::Task<void> set,
+                                        std::shared_ptr<ILocalStorage> storage) {
         co_await set;
         auto save = storage->Save();
         co_await save;
@@ -134,7 +147,7 @@ private:
         } catch (...) {
             // That write's event has dropped; this one writes the whole list anyway.
         }
-        auto writing = WriteList(std::move(storage));
+        auto writing = Get().WriteListNow(storage);
         co_await writing;
     }
 
@@ -173,9 +186,23 @@ Engine::Task<EventMap> EventCounterIntercept::Execute(std::string eventName,
                                                       ParameterSet parameters) {
     const auto& configurations = settings_->configurations;
     for (std::size_t i = 0; i < configurations.size(); ++i) {
-        if (MatchesNamePattern(configurations[i].Name, eventName)) {
-            return Count(LocalStorage(), settings_, i, std::move(eventName), std::move(parameters));
+        if (!MatchesNamePattern(configurations[i].Name, eventName)) continue;
+        auto storage = LocalStorage();
+        auto& store = CounterStore::Get();
+        if (!store.Ready(storage)) {
+            return Count(std::move(storage), settings_, i, std::move(eventName),
+                         std::move(parameters));
         }
+        // The usual case: counted, written and checked before returning, no coroutine.
+        const std::int32_t count = store.Increment(eventName);
+        Engine::Task<void> persist = store.Persist(storage);
+        if (!persist.IsCompleted()) {
+            return Counted(std::move(persist), settings_, i, count, std::move(eventName),
+                           std::move(parameters));
+        }
+        if (auto error = persist.Exception()) return Engine::Task<EventMap>::FromException(error);
+        return Engine::Task<EventMap>::FromResult(
+            Result(*settings_, i, count, std::move(eventName), std::move(parameters)));
     }
     return Engine::Task<EventMap>::FromResult(
         EventMap(std::move(eventName), std::move(parameters)));
@@ -192,15 +219,29 @@ Engine::Task<EventMap> EventCounterIntercept::Count(std::shared_ptr<Common::ILoc
     const std::int32_t count = store.Increment(eventName);
     auto persist = store.Persist(storage);
     co_await persist;
+    co_return Result(*settings, configuration, count, std::move(eventName), std::move(parameters));
+}
 
+Engine::Task<EventMap> EventCounterIntercept::Counted(Engine::Task<void> persist,
+                                                      std::shared_ptr<const Settings> settings,
+                                                      std::size_t configuration, std::int32_t count,
+                                                      std::string eventName,
+                                                      ParameterSet parameters) {
+    co_await persist;
+    co_return Result(*settings, configuration, count, std::move(eventName), std::move(parameters));
+}
+
+EventMap EventCounterIntercept::Result(const Settings& settings, std::size_t configuration,
+                                       std::int32_t count, std::string eventName,
+                                       ParameterSet parameters) {
+    const auto& config = settings.configurations[configuration];
+    if (std::find(config.CountList.begin(), config.CountList.end(), count) ==
+        config.CountList.end())
+        return EventMap(std::move(eventName), std::move(parameters));
     EventMap result(eventName, parameters);
-    const auto& config = settings->configurations[configuration];
-    if (std::find(config.CountList.begin(), config.CountList.end(), count) !=
-        config.CountList.end()) {
-        const int width = detail::DigitWidthOf(settings->maxDigits, config.Name);
-        result.Add(eventName + "_" + detail::PadNumber(count, width), parameters);
-    }
-    co_return result;
+    const int width = detail::DigitWidthOf(settings.maxDigits, config.Name);
+    result.Add(eventName + "_" + detail::PadNumber(count, width), std::move(parameters));
+    return result;
 }
 
 }  // namespace Tessik::App::LogEvents::Intercepts

@@ -63,6 +63,13 @@ private:
                                         std::shared_ptr<const Settings> settings,
                                         std::size_t configuration, std::string eventName,
                                         ParameterSet parameters);
+    static Engine::Task<EventMap> Counted(Engine::Task<void> persist,
+                                          std::shared_ptr<const Settings> settings,
+                                          std::size_t configuration, std::int32_t count,
+                                          std::string eventName, ParameterSet parameters);
+    /// The event, and its milestone when `count` is one of the configuration's.
+    static EventMap Result(const Settings& settings, std::size_t configuration, std::int32_t count,
+                           std::string eventName, ParameterSet parameters);
 
     std::shared_ptr<const Settings> settings_;
 };

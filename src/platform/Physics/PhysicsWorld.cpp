@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ctime>
 
 #include "platform/Debug.h"
 #include "platform/GameObject.h"
@@ -360,3 +361,27 @@ void PhysicsWorld::Deliver() {
 }
 
 }  // namespace Engine::detail
+
+// Box2D times every step for its profile figures (b2World::GetProfile, which nothing here reads)
+// with gettimeofday, several calls per step and per time-of-impact search: about 5 % of a
+// frame. The shared library calls its timer through the symbol table, so these definitions
+// take its place: the same figures from the coarse monotonic clock, which the kernel keeps
+// in memory and which needs no hardware clock read.
+b2Timer::b2Timer() {
+    Reset();
+}
+
+void b2Timer::Reset() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    m_start_sec = static_cast<unsigned long long>(now.tv_sec);
+    m_start_usec = static_cast<unsigned long long>(now.tv_nsec / 1000);
+}
+
+float b2Timer::GetMilliseconds() const {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const double sec = static_cast<double>(now.tv_sec) - static_cast<double>(m_start_sec);
+    const double usec = static_cast<double>(now.tv_nsec / 1000) - static_cast<double>(m_start_usec);
+    return static_cast<float>(sec * 1000.0 + usec / 1000.0);
+}

@@ -8,8 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <typeindex>
 
+#include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Debug.h"
 #include "platform/Texture2D.h"
@@ -100,10 +103,30 @@ std::shared_ptr<const Font> Font::Default() {
 
 std::shared_ptr<const Font> Font::Find(std::string_view name) {
     RegisterLoader();
+    // Labels made at run time (the ad overlay's, each show) ask for the same few fonts; finding
+    // one resolves its path on disk. A font still in use is the answer while the asset folders
+    // stay the same.
+    struct Found {
+        std::weak_ptr<const Font> font;
+        std::vector<std::filesystem::path> roots;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Found, std::less<>> found;
+    auto roots = Application::assetRoots();
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = found.find(name); it != found.end() && it->second.roots == roots)
+            if (auto font = it->second.font.lock()) return font;
+    }
+    auto remember = [&](std::shared_ptr<const Font> font) {
+        std::lock_guard lock(mutex);
+        found[std::string(name)] = Found{font, std::move(roots)};
+        return font;
+    };
     std::string error;
     if (auto asset = Assets::LoadDependency(name, std::type_index(typeid(Font)), error))
-        if (auto font = std::dynamic_pointer_cast<const Font>(asset)) return font;
-    if (auto font = SystemFontByName(name)) return font;
+        if (auto font = std::dynamic_pointer_cast<const Font>(asset)) return remember(font);
+    if (auto font = SystemFontByName(name)) return remember(font);
     Debug::LogError("Font not found: \"" + std::string(name) + "\"");
     return nullptr;
 }
