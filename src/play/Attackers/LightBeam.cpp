@@ -85,6 +85,19 @@ Engine::Task<std::shared_ptr<Engine::Prefab>> LightBeam::LoadShared(Shared& shar
     co_return shared.prefab;
 }
 
+Engine::Task<void> LightBeam::WaitForSweep() {
+    co_await Engine::OwnedBy(*this);
+    // Weak: a waiting beam is not kept; a destroyed one ends the wait at its next check.
+    const Engine::Ref<LightBeam> beam(self<LightBeam>());
+    auto wait = Engine::WaitWhile(
+        [beam] {
+            auto b = beam.Get();
+            return b && b->_isPlaying;
+        },
+        Engine::PlayerLoopTiming::Update, GetCancellationTokenOnDestroy());
+    co_await wait;
+}
+
 void LightBeam::PlaceLocal(Engine::Vector3 local) {
     _placement = local;
     transform().SetLocalPosition(local);
@@ -186,10 +199,9 @@ Engine::Task<void> LightHorizontal::Burst(PlayHost play, Engine::Vector3 targetP
 }
 
 Engine::Task<void> LightHorizontal::Play() {
-    auto keep = self<LightHorizontal>();
+    co_await Engine::OwnedBy(*this);
     StartSweep(true, GamePageCanvasWidth());
-    auto wait = Engine::WaitWhile([keep] { return !keep->IsDestroyed() && keep->_isPlaying; });
-    co_await wait;
+    co_await WaitForSweep();
 }
 
 void LightHorizontal::ReturnToPool() {
@@ -233,7 +245,7 @@ Engine::Task<void> LightVertical::Burst(PlayHost play, Engine::Vector3 targetPos
 }
 
 Engine::Task<void> LightVertical::Play() {
-    auto keep = self<LightVertical>();
+    co_await Engine::OwnedBy(*this);
     float h = 900;
     if (auto* play = host.get()) {
         const auto& own = play->PlayTransform();
@@ -241,8 +253,7 @@ Engine::Task<void> LightVertical::Play() {
             own.InverseTransformPoint(play->GameBottom()).y;
     }
     StartSweep(false, h);
-    auto wait = Engine::WaitWhile([keep] { return !keep->IsDestroyed() && keep->_isPlaying; });
-    co_await wait;
+    co_await WaitForSweep();
 }
 
 void LightVertical::ReturnToPool() {

@@ -45,6 +45,9 @@ protected:
     static Engine::Task<std::shared_ptr<Engine::Prefab>> LoadShared(Shared& shared,
                                                                     std::string_view path);
 
+    /// Until the sweep completes (or the beam is destroyed).
+    Engine::Task<void> WaitForSweep();
+
     /// Places the beam at `local` in its parent (through its rectangle, which would otherwise
     /// take its old placement back when resized).
     void PlaceLocal(Engine::Vector3 local);

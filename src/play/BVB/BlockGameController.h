@@ -37,7 +37,6 @@
 #include "play/Level/GameLevel.h"
 
 namespace Engine {
-class Transform;
 class GameObject;
 class Prefab;
 class CircleCollider2D;
@@ -48,19 +47,9 @@ class Button;
 class Image;
 class Text;
 }  // namespace UI
-namespace EventSystems {
-class PointerEventData;
-}
 }  // namespace Engine
 
 namespace Game::BVB {
-
-namespace Blocks {
-class BlockItem;
-}
-namespace Attackers {
-class Ball;
-}
 
 class BlockGameController : public Engine::Component, public IPlayHost {
 public:
