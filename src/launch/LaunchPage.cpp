@@ -217,7 +217,7 @@ Engine::Task<void> LaunchPage::StartUp(std::shared_ptr<LaunchPage> self) {
     co_await launched;
     auto preloaded = Engine::WaitUntil(
         [] {
-            auto* controller = BVB::BlockGameController::Instance();
+            auto* controller = BVB::BlockGameController::FindInScene();
             return controller && controller->IsLoadInitialized();
         },
         Engine::PlayerLoopTiming::Update, token);

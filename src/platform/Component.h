@@ -19,6 +19,7 @@
 
 #include "platform/Cancellation.h"
 #include "platform/Object.h"
+#include "platform/Task.h"
 
 namespace Engine {
 
@@ -93,6 +94,31 @@ private:
     mutable bool contactHandlerKnown_ = false;
     mutable IContactHandler2D* contactHandler_ = nullptr;
     CancellationTokenSource destroyCts_;
+};
+
+/// `co_await OwnedBy(*this);` as the first statement of a component's coroutine makes it an
+/// owner-bound task (see Task.h): it ends quietly at its first resume after `owner` is destroyed.
+/// Does not suspend. Only for coroutines returning Task.
+struct OwnedBy {
+    explicit OwnedBy(Object& owner) : owner_(owner) {}
+    bool await_ready() const noexcept { return false; }
+    template <class P>
+    bool await_suspend(std::coroutine_handle<P> h) {
+        static_assert(std::is_base_of_v<detail::TaskPromiseTag, P>,
+                      "OwnedBy binds Task coroutines");
+        auto& slot = h.promise().ownerSlot;
+        auto strong = std::static_pointer_cast<const void>(owner_.shared_from_this());
+        slot.owner = strong;
+        slot.isGone = [](const void* p) { return static_cast<const Object*>(p)->IsDestroyed(); };
+        slot.held = std::move(strong);
+        return false;  // go straight on
+    }
+    void await_resume() const {
+        if (owner_.IsDestroyed()) throw detail::OwnerGone{};
+    }
+
+private:
+    Object& owner_;
 };
 
 }  // namespace Engine

@@ -89,21 +89,37 @@ public:
     template <class C, class V>
     TypeBuilder& Field(std::string name, V C::*member, TemplateFieldOptions options = {}) {
         static_assert(std::is_base_of_v<C, T>, "the member must belong to the type or a base");
+        return FieldAt<V>(
+            std::move(name), [member](T& c) -> V& { return c.*member; }, options);
+    }
+
+    /// A data member of a member struct of T (a part's scene wiring, kept together).
+    template <class C, class S, class V>
+    TypeBuilder& Field(std::string name, S C::*outer, V S::*inner,
+                       TemplateFieldOptions options = {}) {
+        static_assert(std::is_base_of_v<C, T>, "the member must belong to the type or a base");
+        return FieldAt<V>(
+            std::move(name), [outer, inner](T& c) -> V& { return (c.*outer).*inner; }, options);
+    }
+
+    /// A field stored where `at` points in the component.
+    template <class V, class At>
+    TypeBuilder& FieldAt(std::string name, At at, TemplateFieldOptions options) {
         type_.AddField(std::move(name),
-                       [member, options](const TemplateJson& json, TemplateCompileContext& ctx,
-                                         FieldSetter& out, std::string& error) {
+                       [at, options](const TemplateJson& json, TemplateCompileContext& ctx,
+                                     FieldSetter& out, std::string& error) {
                            TemplateBinding<V> binding;
                            if (!TemplateValue<V>::Compile(json, ctx, options, binding, error))
                                return false;
                            if (binding.constant) {
-                               out = [member, value = std::move(*binding.constant)](
+                               out = [at, value = std::move(*binding.constant)](
                                          Component& c, const TemplateInstanceContext&) {
-                                   static_cast<T&>(c).*member = value;
+                                   at(static_cast<T&>(c)) = value;
                                };
                            } else {
-                               out = [member, resolve = std::move(binding.resolve)](
+                               out = [at, resolve = std::move(binding.resolve)](
                                          Component& c, const TemplateInstanceContext& ic) {
-                                   static_cast<T&>(c).*member = resolve(ic);
+                                   at(static_cast<T&>(c)) = resolve(ic);
                                };
                            }
                            return true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Cancellation.h"
+#include "platform/Task.h"
 
 namespace Engine {
 
@@ -113,9 +114,21 @@ struct FrameAwaiter : FrameWait {
         }
         return static_cast<Derived*>(this)->ReadyNow();
     }
-    void await_suspend(std::coroutine_handle<> h);
-    void await_resume() const { ThrowIfFailed(); }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        owner = OwnerSlotOf(h);
+        auto held = ReleaseHeld(owner);
+        Enqueue(h);
+    }
+    void await_resume() const {
+        if (owner) owner->Resume();
+        ThrowIfFailed();
+    }
     bool ReadyNow() { return false; }
+
+private:
+    void Enqueue(std::coroutine_handle<> h);
+    OwnerSlot* owner = nullptr;
 };
 
 struct YieldAwaiter : FrameAwaiter<YieldAwaiter> {
@@ -156,7 +169,7 @@ struct PredicateAwaiter : FrameAwaiter<PredicateAwaiter> {
 void EnqueueOnCurrentLoop(PlayerLoopTiming timing, FrameWait* wait);
 
 template <class Derived>
-void FrameAwaiter<Derived>::await_suspend(std::coroutine_handle<> h) {
+void FrameAwaiter<Derived>::Enqueue(std::coroutine_handle<> h) {
     handle = h;
     EnqueueOnCurrentLoop(timing, this);
 }

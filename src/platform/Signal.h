@@ -2,6 +2,9 @@
 /// A multicast notification (Observer). Handlers run in subscription order on a snapshot, so a
 /// handler may subscribe or unsubscribe others; a handler that throws is logged and the rest
 /// still run.
+///
+/// Connect() gives the handler a Subscription that removes it when destroyed: safe also after
+/// the signal itself is gone. A copy of a signal copies its handlers, not its connections.
 
 #include <algorithm>
 #include <functional>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "platform/Debug.h"
+#include "platform/Disposable.h"
 
 namespace Engine {
 
@@ -16,6 +20,27 @@ template <class... A>
 class Signal {
 public:
     using Handler = std::function<void(A...)>;
+
+    Signal() = default;
+    Signal(const Signal& o) : handlers_(o.handlers_), nextId_(o.nextId_) {}
+    Signal& operator=(const Signal& o) {
+        handlers_ = o.handlers_;
+        nextId_ = o.nextId_;
+        return *this;
+    }
+    ~Signal() {
+        if (anchor_) *anchor_ = nullptr;
+    }
+
+    /// Adds `h` until the returned subscription ends.
+    [[nodiscard]] Subscription Connect(Handler h) {
+        const int id = Add(std::move(h));
+        if (!anchor_) anchor_ = std::make_shared<Signal*>(this);
+        std::weak_ptr<Signal*> weak = anchor_;
+        return Subscription(MakeDisposable([weak, id] {
+            if (auto anchor = weak.lock(); anchor && *anchor) (*anchor)->Remove(id);
+        }));
+    }
 
     int Add(Handler h) {
         int id = nextId_++;
@@ -47,6 +72,7 @@ private:
     };
     std::vector<Entry> handlers_;
     int nextId_ = 1;
+    std::shared_ptr<Signal*> anchor_;
 };
 
 }  // namespace Engine

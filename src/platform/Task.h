@@ -26,6 +26,15 @@
 /// g++ 12: a lambda or a braced temporary written inside a co_await expression is destroyed twice
 /// when it has a non-trivial destructor (a capture holding a shared_ptr, a string …). Name such
 /// an argument, or the awaitable, in a local first.
+///
+/// Owner-bound tasks: a component's coroutine that begins with `co_await Engine::OwnedBy(*this);`
+/// (Component.h) belongs to that component. While it runs it holds its owner; while it waits it
+/// does not. At the first resume after the owner was destroyed (or freed) it ends quietly: no more
+/// of its body runs, its locals are destroyed, and its Task completes as canceled (nothing is
+/// logged). This replaces the hand-written `auto keep = self<T>()` and `if (!Alive()) co_return;`
+/// after every wait. The check sits in the Task and frame-wait awaiters, so it covers every
+/// `co_await` on a Task, Delay, WaitUntil, Yield …; do not catch `(...)` around such a wait in an
+/// owner-bound body without rethrowing.
 
 #include <coroutine>
 #include <exception>
@@ -48,8 +57,46 @@ namespace detail {
 void ReportUnobserved(const std::exception_ptr& error);
 bool IsCancellation(const std::exception_ptr& error);
 
+/// Thrown at the resume of an owner-bound coroutine whose owner is gone; the promise turns it
+/// into a quiet cancellation. Not a std::exception, so `catch (const std::exception&)` lets it by.
+struct OwnerGone {};
+
+/// The owner of an owner-bound coroutine (see the top of this header).
+struct OwnerSlot {
+    std::weak_ptr<const void> owner;
+    bool (*isGone)(const void*) = nullptr;
+    /// Held while the body runs, dropped while it waits.
+    std::shared_ptr<const void> held;
+
+    bool bound() const { return isGone != nullptr; }
+    /// At a resume: holds the owner again, or throws OwnerGone.
+    void Resume() {
+        if (!bound()) return;
+        auto strong = owner.lock();
+        if (!strong || isGone(strong.get())) throw OwnerGone{};
+        held = std::move(strong);
+    }
+};
+
 /// Base of the promises of Task coroutines, so awaiters can tell them from foreign coroutines.
-struct TaskPromiseTag {};
+struct TaskPromiseTag {
+    OwnerSlot ownerSlot;
+};
+
+/// The owner slot of `h`'s promise, or null for a coroutine that is not a Task.
+template <class P>
+OwnerSlot* OwnerSlotOf(std::coroutine_handle<P> h) {
+    if constexpr (std::is_base_of_v<TaskPromiseTag, P>)
+        return &h.promise().ownerSlot;
+    else
+        return nullptr;
+}
+
+/// Drops the held owner for the length of a wait. Returned to a local of await_suspend: the
+/// owner may go with it, after the coroutine is registered and no longer touched.
+inline std::shared_ptr<const void> ReleaseHeld(OwnerSlot* slot) {
+    return slot ? std::move(slot->held) : nullptr;
+}
 
 /// A Task coroutine suspended on a Task: registered so the Runtime can destroy it at tear-down.
 struct SuspendedTaskAwait {
@@ -166,6 +213,7 @@ template <class T>
 struct TaskAwaiter : SuspendedTaskAwait {
     std::shared_ptr<TaskState<T>> state;
     std::coroutine_handle<> waiting;
+    OwnerSlot* owner = nullptr;
 
     explicit TaskAwaiter(std::shared_ptr<TaskState<T>> s) : state(std::move(s)) {}
     TaskAwaiter(const TaskAwaiter&) = delete;
@@ -180,6 +228,8 @@ struct TaskAwaiter : SuspendedTaskAwait {
     bool await_ready() const noexcept { return state->done(); }
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) {
+        owner = OwnerSlotOf(h);
+        auto held = ReleaseHeld(owner);
         state->AddWaiter(h);
         waiting = h;
         if constexpr (std::is_base_of_v<TaskPromiseTag, P>) {
@@ -191,6 +241,7 @@ struct TaskAwaiter : SuspendedTaskAwait {
         if (waiting) {
             waiting = nullptr;
             if (linked) UnlinkSuspended(this);
+            if (owner) owner->Resume();
         }
         state->MarkObserved();
         if (state->error()) std::rethrow_exception(state->error());
@@ -232,7 +283,15 @@ struct PromiseBase : TaskPromiseTag {
     FinalAwaiter final_suspend() noexcept { return {}; }
 
     void unhandled_exception() {
-        state->SetError(std::current_exception());
+        try {
+            throw;
+        } catch (const OwnerGone&) {
+            state->SetError(std::make_exception_ptr(OperationCanceledException()));
+            state->MarkObserved();
+        } catch (...) {
+            state->SetError(std::current_exception());
+        }
+        ownerSlot.held.reset();
         finished = true;
     }
 };

@@ -67,7 +67,7 @@ TEST_F(AttackersTest, TheRecycleFrameTakesBallsAndLetsBeamsPass) {
     // A beam across the frame is no ball: nothing leaves play, nothing fails.
     auto keep = c->CreateBall();
     keep->Body()->SetPosition({0, 0});
-    Game::BVB::Attackers::LightHorizontal::Burst(f).Forget();
+    Game::BVB::Attackers::LightHorizontal::Burst(c->Host(), f).Forget();
     for (int i = 0; i < 30; ++i) Step();
     EXPECT_EQ(c->BallsInPlay(), 1);
     EXPECT_EQ(FirstError(), "");

@@ -10,6 +10,7 @@
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Physics/Collider2D.h"
+#include "play/BVB/PlayHost.h"
 
 namespace Engine {
 class GameObject;
@@ -26,6 +27,8 @@ public:
 
     /// Damage per contact.
     int Attack = 0;
+    /// The play the attacker flies in; given each time it is taken from its pool.
+    PlayHost host;
     /// Marks of the split trigger; cleared when a ball goes back to its pool.
     std::vector<std::string> tags;
 

@@ -13,7 +13,6 @@
 #include "platform/UI/Image.h"
 #include "platform/UI/RectTransform.h"
 #include "platform/UI/UITweens.h"
-#include "play/BVB/BlockGameController.h"
 
 namespace Game::BVB::Attackers {
 
@@ -84,6 +83,19 @@ Engine::Task<std::shared_ptr<Engine::Prefab>> LightBeam::LoadShared(Shared& shar
         co_await wait;
     }
     co_return shared.prefab;
+}
+
+Engine::Task<void> LightBeam::WaitForSweep() {
+    co_await Engine::OwnedBy(*this);
+    // Weak: a waiting beam is not kept; a destroyed one ends the wait at its next check.
+    const Engine::Ref<LightBeam> beam(self<LightBeam>());
+    auto wait = Engine::WaitWhile(
+        [beam] {
+            auto b = beam.Get();
+            return b && b->_isPlaying;
+        },
+        Engine::PlayerLoopTiming::Update, GetCancellationTokenOnDestroy());
+    co_await wait;
 }
 
 void LightBeam::PlaceLocal(Engine::Vector3 local) {
@@ -169,14 +181,15 @@ Engine::Task<void> LightHorizontal::PreCreate(int count) {
     co_await PreCreateBeams<LightHorizontal>(prefab, count);
 }
 
-Engine::Task<void> LightHorizontal::Burst(Engine::Vector3 targetPosition) {
+Engine::Task<void> LightHorizontal::Burst(PlayHost play, Engine::Vector3 targetPosition) {
     auto prefab = co_await LoadShared(State(), PrefabPath);
-    auto* controller = BlockGameController::Instance();
-    if (!prefab || !controller) co_return;
+    auto* host = play.get();
+    if (!prefab || !host) co_return;
     auto beam = TakeBeam<LightHorizontal>(prefab);
     if (!beam) co_return;
-    auto* container = controller->TriggerAttackersContainer();
-    auto* main = controller->MainGameContainer();
+    beam->host = play;
+    auto* container = host->TriggerAttackersContainer();
+    auto* main = host->MainGameContainer();
     beam->transform().SetParent(container, false);
     // The beam container sits on the main container, so the row's height is the same in both.
     auto* frame = container ? container : main;
@@ -186,10 +199,9 @@ Engine::Task<void> LightHorizontal::Burst(Engine::Vector3 targetPosition) {
 }
 
 Engine::Task<void> LightHorizontal::Play() {
-    auto keep = self<LightHorizontal>();
+    co_await Engine::OwnedBy(*this);
     StartSweep(true, GamePageCanvasWidth());
-    auto wait = Engine::WaitWhile([keep] { return !keep->IsDestroyed() && keep->_isPlaying; });
-    co_await wait;
+    co_await WaitForSweep();
 }
 
 void LightHorizontal::ReturnToPool() {
@@ -217,31 +229,31 @@ Engine::Task<void> LightVertical::PreCreate(int count) {
     co_await PreCreateBeams<LightVertical>(prefab, count);
 }
 
-Engine::Task<void> LightVertical::Burst(Engine::Vector3 targetPosition) {
+Engine::Task<void> LightVertical::Burst(PlayHost play, Engine::Vector3 targetPosition) {
     auto prefab = co_await LoadShared(State(), PrefabPath);
-    auto* controller = BlockGameController::Instance();
-    if (!prefab || !controller) co_return;
+    auto* host = play.get();
+    if (!prefab || !host) co_return;
     auto beam = TakeBeam<LightVertical>(prefab);
     if (!beam) co_return;
-    auto* container = controller->TriggerAttackersContainer();
+    beam->host = play;
+    auto* container = host->TriggerAttackersContainer();
     beam->transform().SetParent(container, false);
-    const Engine::Vector3 world{targetPosition.x,
-                                (controller->GameTop().y + controller->GameBottom().y) / 2, 0};
+    const Engine::Vector3 world{targetPosition.x, (host->GameTop().y + host->GameBottom().y) / 2,
+                                0};
     beam->PlaceLocal(container ? container->InverseTransformPoint(world) : world);
     co_await beam->Play();
 }
 
 Engine::Task<void> LightVertical::Play() {
-    auto keep = self<LightVertical>();
+    co_await Engine::OwnedBy(*this);
     float h = 900;
-    if (auto* controller = BlockGameController::Instance()) {
-        const auto& own = controller->transform();
-        h = own.InverseTransformPoint(controller->GameTop()).y -
-            own.InverseTransformPoint(controller->GameBottom()).y;
+    if (auto* play = host.get()) {
+        const auto& own = play->PlayTransform();
+        h = own.InverseTransformPoint(play->GameTop()).y -
+            own.InverseTransformPoint(play->GameBottom()).y;
     }
     StartSweep(false, h);
-    auto wait = Engine::WaitWhile([keep] { return !keep->IsDestroyed() && keep->_isPlaying; });
-    co_await wait;
+    co_await WaitForSweep();
 }
 
 void LightVertical::ReturnToPool() {

@@ -45,6 +45,9 @@ protected:
     static Engine::Task<std::shared_ptr<Engine::Prefab>> LoadShared(Shared& shared,
                                                                     std::string_view path);
 
+    /// Until the sweep completes (or the beam is destroyed).
+    Engine::Task<void> WaitForSweep();
+
     /// Places the beam at `local` in its parent (through its rectangle, which would otherwise
     /// take its old placement back when resized).
     void PlaceLocal(Engine::Vector3 local);
@@ -59,8 +62,8 @@ public:
     static constexpr std::string_view TypeName = "Game.BVB.Attackers.LightHorizontal";
     static constexpr std::string_view PrefabPath = "BVB/Prefabs/Attackers/LightHorizontal";
 
-    /// One beam along the row of world point `targetPosition`.
-    static Engine::Task<void> Burst(Engine::Vector3 targetPosition);
+    /// One beam along the row of world point `targetPosition`, in `play`'s field.
+    static Engine::Task<void> Burst(PlayHost play, Engine::Vector3 targetPosition);
     static Engine::Task<void> PreCreate(int count);
     /// Loads the template once; concurrent callers wait for that one load.
     static Engine::Task<void> WaitForPrefab();
@@ -81,8 +84,8 @@ public:
     static constexpr std::string_view TypeName = "Game.BVB.Attackers.LightVertical";
     static constexpr std::string_view PrefabPath = "BVB/Prefabs/Attackers/LightVertical";
 
-    /// One beam along the column of world point `targetPosition`, spanning the field.
-    static Engine::Task<void> Burst(Engine::Vector3 targetPosition);
+    /// One beam along the column of world point `targetPosition`, spanning `play`'s field.
+    static Engine::Task<void> Burst(PlayHost play, Engine::Vector3 targetPosition);
     static Engine::Task<void> PreCreate(int count);
     static Engine::Task<void> WaitForPrefab();
     Engine::Task<void> Play();

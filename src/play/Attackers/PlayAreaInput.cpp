@@ -1,20 +1,19 @@
 #include "play/Attackers/PlayAreaInput.h"
 
 #include "platform/UI/PointerEventData.h"
-#include "play/BVB/BlockGameController.h"
 
 namespace Game::BVB::Attackers {
 
 void PlayAreaInput::OnPointerDown(Engine::EventSystems::PointerEventData& data) {
-    if (auto* controller = BlockGameController::Instance()) controller->OnPointerDown(data);
+    if (auto* play = host.get()) play->OnPointerDown(data);
 }
 
 void PlayAreaInput::OnDrag(Engine::EventSystems::PointerEventData& data) {
-    if (auto* controller = BlockGameController::Instance()) controller->OnPointerDrag(data);
+    if (auto* play = host.get()) play->OnPointerDrag(data);
 }
 
 void PlayAreaInput::OnPointerUp(Engine::EventSystems::PointerEventData& data) {
-    if (auto* controller = BlockGameController::Instance()) controller->OnPointerUp(data);
+    if (auto* play = host.get()) play->OnPointerUp(data);
 }
 
 }  // namespace Game::BVB::Attackers

@@ -7,6 +7,7 @@
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/UI/EventInterfaces.h"
+#include "play/BVB/PlayHost.h"
 
 namespace Game::BVB::Attackers {
 
@@ -25,6 +26,9 @@ public:
     void OnPointerUp(Engine::EventSystems::PointerEventData& data) override;
 
     static void Reflect(Engine::TypeBuilder<PlayAreaInput>&) {}
+
+    /// The play the area aims for; given by the controller that owns it.
+    PlayHost host;
 };
 
 }  // namespace Game::BVB::Attackers

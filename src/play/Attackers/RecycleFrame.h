@@ -7,7 +7,9 @@
 
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Disposable.h"
 #include "platform/Physics/Collider2D.h"
+#include "play/BVB/PlayHost.h"
 
 namespace Game::BVB::Attackers {
 
@@ -19,6 +21,9 @@ public:
 
     static void Reflect(Engine::TypeBuilder<RecycleFrame>&) {}
 
+    /// The play whose balls the frame takes; given by the controller that owns it.
+    PlayHost host;
+
 protected:
     void Awake() override;
     void OnDestroy() override;
@@ -27,11 +32,7 @@ private:
     void OnHit(Engine::GameObject& other);
 
     /// Colliders of the children (those on this object reach OnCollisionEnter2D directly).
-    struct Subscription {
-        Engine::Ref<Engine::Collider2D> collider;
-        int id;
-    };
-    std::vector<Subscription> _subscriptions;
+    std::vector<Engine::Subscription> _subscriptions;
 };
 
 }  // namespace Game::BVB::Attackers

@@ -1,15 +1,21 @@
 #pragma once
 /// BlockGameController: the heart of the ball-versus-blocks play. One instance lives in the game
-/// scene under the game page; it owns the level being played, the grid of block objects, the
-/// balls in flight and the game status, and runs every flow of play (start-up, level creation
-/// and restore, the round loop, the end of a round and of a level).
+/// scene under the game page; it owns the level being played and runs every flow of play
+/// (start-up, level creation and restore, the round loop, the end of a round and of a level).
+/// Each concern is a part of its own, driven from here:
+///   LevelState       the level's data: record, score, rounds, status, stars, balls to fire;
+///   BlockField       the grid of blocks, their templates and pools;
+///   AimController    pointer aiming, fire direction, the trajectory preview;
+///   PlayHud          labels, score and star bars, the gun and collect button swap;
+///   TutorialDirector tutorial masks, the skills bubble, the aiming hand;
+///   PlayAnalytics    the play's events, fed by the observation signals below.
+/// Blocks, balls, beams, the recycle frame and the play area reach the controller only through
+/// the IPlayHost it hands them (PlayHost.h). The hit path: a ball's contact -> the block's
+/// UnderAttack -> host.AttackBlock -> KillBlock at zero hit points -> the field drops the block
+/// -> the level state counts the bricks and the score.
 
-#include <array>
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,17 +25,20 @@
 #include "platform/Disposable.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
-#include "platform/Physics/Physics2D.h"
 #include "platform/Signal.h"
 #include "platform/Task.h"
-#include "platform/Tween.h"
+#include "play/Aim/AimController.h"
+#include "play/BVB/BlockField.h"
+#include "play/BVB/LevelState.h"
+#include "play/BVB/PlayAnalytics.h"
+#include "play/BVB/PlayHost.h"
+#include "play/BVB/PlayHud.h"
+#include "play/BVB/TutorialDirector.h"
 #include "play/Level/GameLevel.h"
 
 namespace Engine {
-class Transform;
 class GameObject;
 class Prefab;
-class RectTransform;
 class CircleCollider2D;
 class LegacyAnimation;
 class SkeletonAnimation;
@@ -38,72 +47,62 @@ class Button;
 class Image;
 class Text;
 }  // namespace UI
-namespace EventSystems {
-class PointerEventData;
-}
 }  // namespace Engine
 
 namespace Game::BVB {
 
-namespace Blocks {
-class BlockItem;
-}
-namespace Attackers {
-class Ball;
-}
-class AnimateLine;
-
-enum class GameStatus : std::int32_t { Wait = 0, InRound = 1, End = 2 };
-
-class BlockGameController : public Engine::Component {
+class BlockGameController : public Engine::Component, public IPlayHost {
 public:
     static constexpr std::string_view TypeName = "Game.BVB.BlockGameController";
     static constexpr std::string_view ContentPrefabPath = "BVB/Prefabs/UI/BlockGameContent";
     static constexpr int BallAttack = 1;
 
-    /// The live controller; null before one awakes and after it is destroyed.
+    /// The live controller; null before one awakes and after it is destroyed. For tests: the
+    /// play's parts are given their host, tools and pages use FindInScene.
     static BlockGameController* Instance();
+    /// The controller of the play content in the loaded scenes (active objects only), or null.
+    static BlockGameController* FindInScene();
 
     // --- state read by other components and tools ---
-    GameLevel currentLevel;
-    bool HasCurrentLevel() const;
-    const OFramework::Cfg::ReactiveProperty<int>& Score() const;
-    OFramework::Cfg::ReactiveProperty<int>& Stars();
-    GameStatus Status() const;
-    float BallSpeed() const;
-    bool IsLoadInitialized() const;
-    int SingleRoundBreakCount() const;
-    Engine::Vector2 FireDirection() const;
-    bool IsDragging() const;
-    int BallsInPlay() const;
-    int TargetBlockCount() const;
-    Engine::Transform* MainGameContainer() const;
-    Engine::Transform* TriggerAttackersContainer() const;
-    Engine::Vector3 GameTop() const;
-    Engine::Vector3 GameBottom() const;
+    GameLevel& currentLevel;
+    bool HasCurrentLevel() const override { return _level.hasLevel; }
+    const OFramework::Cfg::ReactiveProperty<int>& Score() const { return _level.score; }
+    OFramework::Cfg::ReactiveProperty<int>& Stars() { return _level.stars; }
+    GameStatus Status() const { return _level.status; }
+    float BallSpeed() const override { return _ballSpeed; }
+    bool IsLoadInitialized() const { return _isLoadInitialized; }
+    int SingleRoundBreakCount() const { return _level.singleRoundBreakCount; }
+    Engine::Vector2 FireDirection() const { return _aim.FireDirection(); }
+    bool IsDragging() const { return _aim.IsDragging(); }
+    int BallsInPlay() const { return static_cast<int>(_ballList.size()); }
+    int TargetBlockCount() const { return _level.targetBlockCount.Value(); }
+    Engine::Transform* MainGameContainer() const override;
+    Engine::Transform* TriggerAttackersContainer() const override;
+    Engine::Vector3 GameTop() const override;
+    Engine::Vector3 GameBottom() const override;
 
     // --- aiming and firing (pointer events of the play area) ---
-    void OnPointerDown(const Engine::EventSystems::PointerEventData& data);
-    void OnPointerDrag(const Engine::EventSystems::PointerEventData& data);
-    void OnPointerUp(const Engine::EventSystems::PointerEventData& data);
-    void ChangeFireDirection(Engine::Vector2 direction);
-    void ShowLine();
-    void HideLine();
-    void DrawFireLine();
+    void OnPointerDown(const Engine::EventSystems::PointerEventData& data) override;
+    void OnPointerDrag(const Engine::EventSystems::PointerEventData& data) override;
+    void OnPointerUp(const Engine::EventSystems::PointerEventData& data) override;
+    void ChangeFireDirection(Engine::Vector2 direction) { _aim.ChangeFireDirection(direction); }
+    void ShowLine() { _aim.ShowLine(); }
+    void HideLine() { _aim.HideLine(); }
+    void DrawFireLine() { _aim.DrawFireLine(_tutorial.IsTutorialHandShown()); }
 
     // --- balls and blocks ---
     std::shared_ptr<Attackers::Ball> CreateBall(
-        const std::function<void(const std::shared_ptr<Attackers::Ball>&)>& onGet = {});
-    void RemoveBall(const std::shared_ptr<Attackers::Ball>& ball);
-    void AttackBlock(Blocks::BlockItem& blockItem, int attack);
+        const std::function<void(const std::shared_ptr<Attackers::Ball>&)>& onGet = {}) override;
+    void RemoveBall(const std::shared_ptr<Attackers::Ball>& ball) override;
+    void AttackBlock(Blocks::BlockItem& blockItem, int attack) override;
 
     // --- level flow ---
     Engine::Task<void> EndLevel(bool isFinished);
-    int GetCurrentLevelStar() const;
-    int GetFullScore() const;
-    int GetFullStarCount() const;
+    int GetCurrentLevelStar() const { return _level.GetCurrentLevelStar(); }
+    int GetFullScore() const { return _level.GetFullScore(); }
+    int GetFullStarCount() const { return LevelState::GetFullStarCount(); }
 
-    // --- observation for tools (the headless driver); fired after the matching flow step ---
+    // --- observation (the play analytics, the headless driver); fired after the flow step ---
     /// After a level is built (CreateLevel).
     Engine::Signal<> onLevelCreated;
     /// After a round starts (round count raised).
@@ -112,16 +111,18 @@ public:
     Engine::Signal<int> onRoundFinished;
     /// A normal level won: level number (before it is raised), score, stars, rounds.
     Engine::Signal<int, int, int, int> onLevelWon;
+    /// A level torn down (EndLevel): whether it was special.
+    Engine::Signal<bool> onLevelEnded;
 
     static void Reflect(Engine::TypeBuilder<BlockGameController>& t);
 
-    // --- further operations of the play (used by blocks, attackers, pages and tests) ---
-    static constexpr int kNormalMaxBallCount = 300;
-    static constexpr int kSpecialMaxBallCount = 100;
+    // --- further operations of the play (used by pages, tools and tests) ---
+    static constexpr int kNormalMaxBallCount = LevelState::kNormalMaxBallCount;
+    static constexpr int kSpecialMaxBallCount = LevelState::kSpecialMaxBallCount;
     static constexpr float kSaveInterval = 0.2f;
     static constexpr std::string_view SuccessPopupPath = "BVB/Prefabs/UI/SuccessPopup";
     static constexpr std::string_view LaunchPageName = "LaunchPage";
-    static constexpr std::string_view BlockPrefabFolder = "BVB/Prefabs/Blocks/";
+    static constexpr std::string_view BlockPrefabFolder = BlockField::BlockPrefabFolder;
 
     /// The next normal level from the level table for the player's level (the last normal row
     /// once past the end). Throws std::out_of_range without normal rows.
@@ -129,15 +130,17 @@ public:
     /// Whether the saved level exists, holds a brick and is not special.
     static bool IsLevelShouldRestore();
 
-    int MaxBallCount() const { return _maxBallCount; }
-    int BallCount() const { return _ballCount.Value(); }
+    int MaxBallCount() const { return _level.maxBallCount; }
+    int BallCount() const { return _level.ballCount.Value(); }
     const std::vector<std::shared_ptr<Attackers::Ball>>& Balls() const { return _ballList; }
-    const std::vector<std::shared_ptr<Blocks::BlockItem>>& BlockSet() const { return _blockSet; }
+    const std::vector<std::shared_ptr<Blocks::BlockItem>>& BlockSet() const {
+        return _field.BlockSet();
+    }
     /// The block covering cell (column x, row y), or null.
-    Blocks::BlockItem* BlockAt(int x, int y) const;
+    Blocks::BlockItem* BlockAt(int x, int y) const { return _field.BlockAt(x, y); }
     bool IsRemoving() const { return _isRemoving; }
-    std::array<int, 3> ScoreArray() const { return _scoreArray; }
-    Engine::Vector3 FirePosition() const;
+    std::array<int, 3> ScoreArray() const { return _level.scoreArray; }
+    Engine::Vector3 FirePosition() const { return _aim.FirePosition(); }
 
     Engine::Vector2 GetBlockLocalPos(const BlockData& blockData) const;
     std::shared_ptr<Blocks::BlockItem> CreateBlock(const BlockData& blockData);
@@ -150,73 +153,61 @@ public:
     void StartRound();
     void RemoveAllBalls();
     void OnCollectClick();
+    /// Gathers a reward of the running special level (its hit rewards).
     void AddSpecialReward(int id, int count, Engine::Vector3 vfxPosition);
 
     // scoring
     void AddScores(Blocks::BlockItem& blockItem);
-    void RefreshScores();
+    void RefreshScores() { _hud.RefreshScores(); }
     void ShowScoreVFX();
-    /// The cash reward popup of a won level; completes at once for now.
+    /// The cash reward popup of a won level.
     Engine::Task<void> ShowLevelRewards();
 
     // tutorials
-    void HideTutorialMasks();
-    Engine::Task<void> ShowTutorialMask(int index);
-    void ShowStartTutorial();
-    void ShowSkillTutorial();
+    void HideTutorialMasks() { _tutorial.HideTutorialMasks(); }
+    void ShowTutorialHand() { _tutorial.ShowTutorialHand(); }
+    void StopShowOrWaitForTutorialHand() { _tutorial.StopShowOrWaitForTutorialHand(); }
+    bool IsTutorialHandShown() const { return _tutorial.IsTutorialHandShown(); }
     /// Moves the skills tutorial's bubble off the skill blocks of the field.
-    void PlaceSkillsBubble();
-    Engine::Task<void> ShowStarsTutorial();
-    void WaitForShowTutorialHand();
-    void ShowTutorialHand();
-    void StopShowOrWaitForTutorialHand();
-    bool IsTutorialHandShown() const;
+    void PlaceSkillsBubble() { _tutorial.PlaceSkillsBubble(_field); }
 
-    // analytics hooks
-    void OnLevelCreate();
-    void OnRoundStart();
-    void OnRoundFinished();
-    void OnLevelFinished();
-    void OnLevelEnd();
+    /// The handle the play's parts are given (empty once the controller is destroyed).
+    const PlayHost& Host() const { return _host; }
+
+    // IPlayHost
+    int LevelMaxHp() const override { return _level.currentLevel.maxHp; }
+    bool IsSpecialLevel() const override { return _level.currentLevel.isSpecial; }
+    Engine::Transform& PlayTransform() const override { return transform(); }
 
 protected:
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
 
+public:
+    BlockGameController();
+
 private:
     using BallPtr = std::shared_ptr<Attackers::Ball>;
 
     Engine::Task<void> StartUp();
     Engine::Task<void> PreLoad();
-    Engine::Task<void> InitializeBlocks();
     Engine::Task<void> InitializeLevel();
     Engine::Task<void> CreateNextLevel();
     Engine::Task<void> CreateNextNormalLevel();
+    /// The bonus level; joins the special-level flow.
     Engine::Task<void> CreateSpecialLevel();
     Engine::Task<void> Fire(Engine::CancellationToken token);
     Engine::Task<void> WaitForSpeedUp(Engine::CancellationToken token);
     Engine::Task<void> FinishNormalLevel();
-    Engine::Task<void> WaitForTutorialHand(Engine::CancellationToken token);
     void FinishRound();
     void FinishLevel();
-    bool IsLevelShouldFinish() const;
     void RefreshTargetCount();
     void RefreshLevelLabel();
-    void RefreshScoreBar();
-    void RefreshStarBar(int stars);
     void SetStatus(GameStatus status);
     void StopRoutines();
-    void SwapGunAndCollect(bool showCollect);
     void SaveLevel();
-    void SyncBlockData(const Blocks::BlockItem& item);
-    void OnPointer(const Engine::EventSystems::PointerEventData& data);
-    void ShowFireEffect(bool show);
     BallPtr NewBall();
-    std::shared_ptr<Engine::GameObject> NewBlock(const std::string& name);
-    float CanvasScale() const;
-    float CanvasHeight() const;
-    bool Alive() const { return !IsDestroyed(); }
 
     // scene wiring
     Engine::Ref<Engine::GameObject> _gun;
@@ -236,64 +227,35 @@ private:
     Engine::Ref<Engine::GameObject> _speedUpAni;
     Engine::Ref<Engine::SkeletonAnimation> _fireEffect;
     Engine::Ref<Engine::SkeletonAnimation> _levelStartEffect;
-    Engine::Ref<Engine::GameObject> _background;
-    Engine::Ref<Engine::UI::Text> _targetCountText;
-    Engine::Ref<Engine::UI::Text> _ballCountText;
-    Engine::Ref<Engine::UI::Text> _scoreText;
-    Engine::Ref<Engine::UI::Text> _starsText;
-    Engine::Ref<Engine::UI::Text> _specialCashText;
-    Engine::Ref<Engine::UI::Text> _specialCoinText;
-    Engine::Ref<Engine::UI::Text> _levelText;
-    Engine::Ref<Engine::UI::Image> _scoreProgress;
-    Engine::Ref<Engine::UI::Image> _starProgress;
-    std::vector<Engine::Ref<Engine::UI::Image>> _starMarkers;
-    Engine::Ref<Engine::GameObject> _scoresGroup;
-    Engine::Ref<Engine::GameObject> _starsGroup;
-    Engine::Ref<Engine::GameObject> _starsTriangle;
     Engine::Ref<Engine::GameObject> _specialLoading;
-    std::vector<Engine::Ref<Engine::UI::Button>> _tutorialButtons;
-    Engine::Ref<Engine::GameObject> _lightTutorial;
-    Engine::Ref<Engine::GameObject> _tutorialHand;
     Engine::Ref<Engine::CircleCollider2D> _probeBall;
     Engine::Ref<Engine::UI::Image> _reflectBallImg;
     Engine::Ref<Engine::GameObject> _fireLineObject;
-    Engine::Ref<AnimateLine> _fireLine;
+    PlayHud::Wiring _hudWiring;
+    TutorialDirector::Wiring _tutorialWiring;
 
-    // state
-    std::vector<std::vector<Blocks::BlockItem*>> _blockItems;
-    std::vector<std::shared_ptr<Blocks::BlockItem>> _blockSet;
-    std::map<std::string, std::shared_ptr<Engine::Prefab>, std::less<>> _blockPrefabs;
+    // the parts
+    LevelState _level;
+    BlockField _field;
+    AimController _aim;
+    PlayHud _hud;
+    TutorialDirector _tutorial;
+    PlayAnalytics _analytics;
+    PlayHost _host;
+
+    // the balls
     std::shared_ptr<Engine::Prefab> _ballPrefab;
     std::vector<BallPtr> _ballList;
     std::vector<BallPtr> _removeSnapshot;
-    OFramework::Cfg::ReactiveProperty<int> _ballCount{0};
-    OFramework::Cfg::ReactiveProperty<int> _score{0};
-    OFramework::Cfg::ReactiveProperty<int> _targetBlockCount{0};
-    OFramework::Cfg::ReactiveProperty<int> _stars{0};
-    std::map<int, int> _specialLevelRewards;
-    std::array<int, 3> _scoreArray{};
-    int _singleRoundBreakCount = 0;
-    bool _isDragging = false;
-    GameStatus _status = GameStatus::Wait;
-    Engine::Vector2 _fireDirection{0, 1};
     float _ballSpeed = 0;
-    int _maxBallCount = kNormalMaxBallCount;
     bool _isLoadInitialized = false;
     bool _isRemoving = false;
     int _removingLeft = 0;
-    bool _hasLevel = false;
-    Engine::Vector2 _blockStartPos{};
-    std::array<Engine::RaycastHit2D, 5> _hits{};
     float _saveElapsed = 0;
     double _lastHitSoundTime = -1;
     Engine::CancellationTokenSource _fireCts;
     Engine::CancellationTokenSource _speedUpCts;
-    Engine::CancellationTokenSource _handCts;
-    Engine::Tween::Ptr _gunSwap;
-    Engine::Tween::Ptr _scoreFill;
-    Engine::Tween::Ptr _starFill;
-    Engine::Tween::Ptr _handTween;
-    std::vector<std::shared_ptr<Engine::IDisposable>> _subscriptions;
+    std::vector<Engine::Subscription> _subscriptions;
 };
 
 }  // namespace Game::BVB

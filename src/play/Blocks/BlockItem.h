@@ -8,6 +8,7 @@
 
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
+#include "play/BVB/PlayHost.h"
 #include "play/Level/GameLevel.h"
 
 namespace Game::BVB::Attackers {
@@ -22,6 +23,10 @@ public:
 
     /// Set when the block is destroyed or the level is torn down; a dead block ignores damage.
     bool isDead = false;
+
+    /// The play that placed the block; given each time it is taken from its pool.
+    const PlayHost& host() const { return _host; }
+    void SetHost(PlayHost host) { _host = std::move(host); }
 
     const BlockData& blockData() const { return _blockData; }
     /// Storing the record the block already holds does nothing; another record refreshes it.
@@ -46,6 +51,7 @@ public:
 
 private:
     BlockData _blockData;
+    PlayHost _host;
 };
 
 }  // namespace Game::BVB::Blocks

@@ -11,7 +11,6 @@
 #include "platform/UI/Text.h"
 #include "platform/UI/UITweens.h"
 #include "play/Attackers/Attacker.h"
-#include "play/BVB/BlockGameController.h"
 #include "play/VFX/BrickBursts.h"
 
 namespace Game::BVB::Blocks {
@@ -38,8 +37,7 @@ void BrickItem::OnDestroy() {
 }
 
 void BrickItem::UnderAttack(Attackers::Attacker& attacker) {
-    if (auto* controller = BlockGameController::Instance())
-        controller->AttackBlock(*this, attacker.Attack);
+    if (auto* play = host().get()) play->AttackBlock(*this, attacker.Attack);
     if (!isDead) PlaySubHPAnimation();
 }
 
@@ -110,9 +108,7 @@ std::string_view BrickItem::SpriteName(const BlockData& data, int levelMaxHp, ch
 
 void BrickItem::RefreshSprite() {
     int m = blockData().maxHp;
-    if (auto* controller = BlockGameController::Instance();
-        controller && controller->HasCurrentLevel())
-        m = controller->currentLevel.maxHp;
+    if (auto* play = host().get(); play && play->HasCurrentLevel()) m = play->LevelMaxHp();
     char buffer[32];
     const std::string_view name = SpriteName(blockData(), m, buffer);
     auto img = _blockImg.Get();

@@ -8,7 +8,6 @@
 #include "play/Aim/AimMath.h"
 #include "play/Attackers/Ball.h"
 #include "play/Attackers/LightBeam.h"
-#include "play/BVB/BlockGameController.h"
 
 namespace Game::BVB::Blocks {
 
@@ -40,17 +39,17 @@ void TriggerLightItem::UnderAttack(Attacker& attacker) {
 }
 
 void TriggerHorizontal::ReleaseEffect(Attacker&) {
-    Attackers::LightHorizontal::Burst(transform().position()).Forget();
+    Attackers::LightHorizontal::Burst(host(), transform().position()).Forget();
 }
 
 void TriggerVertical::ReleaseEffect(Attacker&) {
-    Attackers::LightVertical::Burst(transform().position()).Forget();
+    Attackers::LightVertical::Burst(host(), transform().position()).Forget();
 }
 
 void TriggerCross::ReleaseEffect(Attacker&) {
     const auto p = transform().position();
-    Attackers::LightHorizontal::Burst(p).Forget();
-    Attackers::LightVertical::Burst(p).Forget();
+    Attackers::LightHorizontal::Burst(host(), p).Forget();
+    Attackers::LightVertical::Burst(host(), p).Forget();
 }
 
 bool TriggerSplit::ReleaseCondition(Attacker& attacker) {
@@ -62,8 +61,8 @@ bool TriggerSplit::ReleaseCondition(Attacker& attacker) {
 
 void TriggerSplit::ReleaseEffect(Attacker& attacker) {
     auto* ball = dynamic_cast<Ball*>(&attacker);
-    auto* controller = BlockGameController::Instance();
-    if (!ball || !controller) return;
+    auto* play = host().get();
+    if (!ball || !play) return;
     const Engine::Vector2 v = ball->Velocity();
     const float a = Aim::SignedAngle({1, 0}, v);
     Engine::Vector2 direction;
@@ -75,13 +74,13 @@ void TriggerSplit::ReleaseEffect(Attacker& attacker) {
     } else {
         direction = Aim::RotateDegrees(Aim::Up(), Engine::Random::Range(-90.0f, 90.0f));
     }
-    ball->SetVelocity(direction * controller->BallSpeed());
+    ball->SetVelocity(direction * play->BallSpeed());
 }
 
 std::shared_ptr<Ball> TriggerSplit::CreateBall(Engine::Vector2 direction, Ball& originBall) {
-    auto* controller = BlockGameController::Instance();
-    if (!controller) return nullptr;
-    auto ball = controller->CreateBall([](const std::shared_ptr<Ball>& b) {
+    auto* play = host().get();
+    if (!play) return nullptr;
+    auto ball = play->CreateBall([](const std::shared_ptr<Ball>& b) {
         b->AddTag(SplitBallTag);
         b->AddTag(FirstSplitTag);
     });
@@ -90,7 +89,7 @@ std::shared_ptr<Ball> TriggerSplit::CreateBall(Engine::Vector2 direction, Ball& 
     const Engine::Vector3 p = originBall.transform().position();
     if (auto* body = ball->Body()) body->SetPosition({p.x, p.y});
     ball->transform().SetPosition(p);
-    ball->SetVelocity(direction * controller->BallSpeed());
+    ball->SetVelocity(direction * play->BallSpeed());
     return ball;
 }
 

@@ -18,8 +18,8 @@
 #include "platform/UI/InputModule.h"
 #include "platform/UI/RectTransform.h"
 #include "play/BVB/BVBSystem.h"
-#include "progression/Ads/ExtSystem.h"
 #include "play/BVB/BlockGameController.h"
+#include "progression/Ads/ExtSystem.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/Puzzle/PuzzleSystem.h"
 
@@ -40,7 +40,7 @@ bool StartGameSystems() {
 }
 
 bool IsPlayShowing() {
-    const auto* controller = BlockGameController::Instance();
+    const auto* controller = BlockGameController::FindInScene();
     return controller && controller->HasCurrentLevel() && controller->IsLoadInitialized();
 }
 

@@ -540,7 +540,9 @@ void SimSession::Aim(BlockGameController& controller) {
 
 void SimSession::AfterFrame() {
     if (!_failure.empty()) return;
-    BlockGameController* live = BlockGameController::Instance();
+    // The play content is looked up only while none is attached.
+    BlockGameController* live = _controller.Get().get();
+    if (!live) live = BlockGameController::FindInScene();
     if (!live) {
         if (_controller.Get() == nullptr && _eventRegistered) Detach();
         return;

@@ -10,7 +10,7 @@
 #include "platform/Tween.h"
 #include "platform/UI/Image.h"
 #include "platform/UI/Text.h"
-#include "play/BVB/BlockGameController.h"
+#include "play/BVB/PlayHost.h"
 #include "play/PlayComponents.h"
 #include "play/VFX/VFXCommon.h"
 #include "progression/GameUtils.h"
@@ -99,7 +99,7 @@ void VFXReward::Play(int rewardId, int rewardCount, Engine::Transform* parent,
 
     auto sequence = Engine::Sequence::Create();
     sequence->Append(Engine::Tween::LocalMoveY(tf, tf.localPosition().y + RiseHeight, RiseSeconds));
-    if (Engine::Transform* target = isFly ? FlyTarget(rewardId) : nullptr) {
+    if (Engine::Transform* target = isFly ? FlyTarget(rewardId, parent) : nullptr) {
         std::weak_ptr<VFXReward> weak = self<VFXReward>();
         sequence->AppendCallback([weak, rewardId] {
             auto effect = weak.lock();
@@ -120,12 +120,12 @@ void VFXReward::Play(int rewardId, int rewardCount, Engine::Transform* parent,
     });
 }
 
-Engine::Transform* VFXReward::FlyTarget(int rewardId) {
+Engine::Transform* VFXReward::FlyTarget(int rewardId, const Engine::Transform* from) {
     if (rewardId != Cfg::ItemCfg::CashId && rewardId != Cfg::ItemCfg::CoinId) return nullptr;
     auto page = OFramework::Orrin::PageMgr() ? OFramework::Orrin::FindPage(GamePagePath) : nullptr;
     if (!page) return nullptr;
-    auto* controller = Game::BVB::BlockGameController::Instance();
-    const bool special = controller && controller->currentLevel.isSpecial;
+    auto* play = Game::BVB::FindPlayHost(from);
+    const bool special = play && play->IsSpecialLevel();
     const std::string_view path = special                            ? SpecialCounterPath
                                   : rewardId == Cfg::ItemCfg::CashId ? CashIconPath
                                                                      : CoinIconPath;

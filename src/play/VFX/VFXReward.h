@@ -67,8 +67,8 @@ private:
     static Engine::Task<void> PreCreateAsync(int count);
     void Play(int rewardId, int rewardCount, Engine::Transform* parent, Engine::Vector3 position,
               bool isFly);
-    /// Where an amount of `rewardId` flies to, or null when it stays.
-    static Engine::Transform* FlyTarget(int rewardId);
+    /// Where an amount of `rewardId` shown under `from` flies to, or null when it stays.
+    static Engine::Transform* FlyTarget(int rewardId, const Engine::Transform* from);
 
     /// The template's text colour, for items without a colour of their own.
     Engine::Color _defaultTextColor = Engine::Color::white();

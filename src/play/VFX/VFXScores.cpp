@@ -6,7 +6,7 @@
 #include "platform/Transform.h"
 #include "platform/Tween.h"
 #include "platform/UI/Text.h"
-#include "play/BVB/BlockGameController.h"
+#include "play/BVB/PlayHost.h"
 #include "play/PlayComponents.h"
 #include "play/VFX/VFXCommon.h"
 
@@ -40,8 +40,8 @@ void VFXScores::Play(int scores, Engine::Transform* parent, Engine::Vector3 posi
     auto sequence = Engine::Sequence::Create();
     sequence->Append(Engine::Tween::LocalMoveY(tf, tf.localPosition().y + RiseHeight, RiseSeconds));
     Engine::Transform* target = nullptr;
-    if (auto* controller = Game::BVB::BlockGameController::Instance())
-        target = controller->transform().Find(TargetPath);
+    if (auto* play = Game::BVB::FindPlayHost(parent))
+        target = play->PlayTransform().Find(TargetPath);
     if (target) {
         sequence->Append(Engine::Tween::Move(tf, target->position(), FlySeconds));
         sequence->Insert(ShrinkAt, Engine::Tween::Scale(tf, ShrinkScale, ShrinkSeconds));

@@ -38,8 +38,9 @@ public:
     Engine::Ref<Engine::UI::Text> _shadowText;
 
     /// Fire and forget: `scores` rises from world `position` under `parent`, then flies into
-    /// the controller's "Top/Scores/ProgressBar". The effect starts at scale scores / 1000 + 1.
-    /// Without a controller (or that child) it only rises. Back in the pool at the end.
+    /// the "Top/Scores/ProgressBar" of the play content holding `parent`. The effect starts at
+    /// scale scores / 1000 + 1. Outside a play content (or without that child) it only rises. Back
+    /// in the pool at the end.
     static void ShowVFX(int scores, Engine::Transform* parent, Engine::Vector3 position);
 
     static void Reflect(Engine::TypeBuilder<VFXScores>& t);
