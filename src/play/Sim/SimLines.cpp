@@ -81,6 +81,25 @@ void SimLinePrinter::LevelFinished(int level, int score, int stars, int rounds, 
     Print(j);
 }
 
+void SimLinePrinter::SpecialLevel(std::string_view phase, int level, int cfgId,
+                                  const std::map<int, int>& rewards) {
+    auto j = Event("special_level");
+    j["phase"] = phase;
+    j["level"] = level;
+    j["cfg_id"] = cfgId;
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& [id, count] : rewards) list.push_back({{"id", id}, {"count", count}});
+    j["rewards"] = list;
+    Print(j);
+}
+
+void SimLinePrinter::LuckyRound(int level, int itemId, int count) {
+    auto j = Event("lucky_round");
+    j["level"] = level;
+    j["reward"] = {{"id", itemId}, {"count", count}};
+    Print(j);
+}
+
 void SimLinePrinter::Summary(int levels, int rounds, double simSeconds, double wallSeconds) {
     auto j = Event("summary");
     j["levels"] = levels;

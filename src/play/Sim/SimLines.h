@@ -3,6 +3,7 @@
 /// line sink is a callback so that tests can collect the lines and the executable can print them.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ public:
     /// `seconds`: simulated seconds from the level's creation, left out when negative.
     void LevelFinished(int level, int score, int stars, int rounds, bool special,
                        double seconds = -1);
+    /// A bonus level ("special_level"): `phase` "start" when it is built, "end" when its payout
+    /// opens, with the rewards gathered (item id to count; empty at the start).
+    void SpecialLevel(std::string_view phase, int level, int cfgId,
+                      const std::map<int, int>& rewards = {});
+    /// A lucky round won after a round ("lucky_round"): the level and the reward offered.
+    void LuckyRound(int level, int itemId, int count);
     /// One ad notification or request ("ad"): `t` simulated seconds since the run began.
     void Ad(double t, std::string_view kind, std::string_view what, std::string_view placement,
             std::string_view unit, std::string_view detail);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "ads/AdTrace.h"
 #include "ads/VarnelAdPlaying.h"
@@ -28,6 +29,9 @@
 #include "platform/UI/Screen.h"
 #include "play/Attackers/PlayAreaInput.h"
 #include "play/BVB/BlockGameController.h"
+#include "play/BVB/LuckyRounds.h"
+#include "play/BVB/SpecialLevel.h"
+#include "play/Sim/SpecialSteer.h"
 #include "progression/Ads/AdsButton.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/Rewards/RewardsPopup.h"
@@ -210,6 +214,10 @@ void SimSession::OnLevelCreated() {
     _policy->NewLevel();
     _printer.LevelCreated(_levelNumber, c->currentLevel.cfgId, _levelSpecial,
                           c->currentLevel.BrickCount(), c->Stars().Value(), c->GetFullStarCount());
+    if (_levelSpecial) {
+        _specialCfgId = c->currentLevel.cfgId;
+        _printer.SpecialLevel("start", _levelNumber, _specialCfgId);
+    }
 }
 
 void SimSession::OnRoundStarted() {
@@ -325,6 +333,15 @@ bool SimSession::HandleRewardsPopup() {
         _rewardsSeen->popup = popup;
         for (const Reward& r : popup->rewards())
             _rewardsSeen->before.emplace_back(r.itemId, r.itemCount);
+        // The bonus payout lists what the bonus level gathered; a lucky popup, its reward.
+        if (popup->placement() == SpecialLevel::PayoutPlacement) {
+            std::map<int, int> gathered;
+            for (const auto& [id, count] : _rewardsSeen->before) gathered[id] += count;
+            _printer.SpecialLevel("end", _levelNumber, _specialCfgId, gathered);
+        } else if (popup->placement() == LuckyRounds::Placement && !popup->rewards().empty()) {
+            _printer.LuckyRound(_levelNumber, popup->rewards().front().itemId,
+                                popup->rewards().front().itemCount);
+        }
     }
     Observe(*_rewardsSeen);
     auto* turntable = popup->turntable();
@@ -538,6 +555,27 @@ void SimSession::Aim(BlockGameController& controller) {
     }
 }
 
+bool SimSession::Steer(BlockGameController& controller) {
+    const bool streaming = _levelOpen && _levelSpecial && controller.currentLevel.isSpecial &&
+                           controller.Status() == GameStatus::InRound;
+    if (!streaming) {
+        if (_steering) Push(Engine::PointerSample::Phase::Up, _pointer);
+        _steering = false;
+        return false;
+    }
+    const AimView view = ViewOf(controller);
+    const float angle = SpecialSteer::ChooseAngle(view, Engine::Time::realtimeSinceStartup());
+    const float pointerAngle = std::clamp(angle, -(view.maxAngle - kPointerMargin),
+                                          std::max(0.0f, view.maxAngle - kPointerMargin));
+    const auto at = PlayAreaPoint(controller, DirectionForAngle(pointerAngle));
+    if (!at) return _steering;  // covered for a moment (the bonus mask's intro)
+    _pointer = *at;
+    Push(_steering ? Engine::PointerSample::Phase::Move : Engine::PointerSample::Phase::Down,
+         _pointer);
+    _steering = true;
+    return true;
+}
+
 void SimSession::AfterFrame() {
     if (!_failure.empty()) return;
     // The play content is looked up only while none is attached.
@@ -567,6 +605,7 @@ void SimSession::AfterFrame() {
     if (HandleTutorialMasks(*live)) return;
     if (HandleCollect(*live)) return;
     _clicked.Reset();
+    if (Steer(*live)) return;
     if (!_levelOpen || _levelSpecial) return;  // a special level streams its balls by itself
     Aim(*live);
 }

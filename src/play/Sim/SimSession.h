@@ -117,6 +117,9 @@ private:
     std::optional<Engine::Vector2> PlayAreaPoint(const BlockGameController& controller,
                                                  Engine::Vector2 direction) const;
     void Aim(BlockGameController& controller);
+    /// Steers the stream of a bonus level with a held pointer; releases it once the round is
+    /// over. True while it holds the pointer.
+    bool Steer(BlockGameController& controller);
     AimView ViewOf(const BlockGameController& controller) const;
     void Fail(const std::string& message);
     int CurrentLevelNumber() const;
@@ -144,6 +147,8 @@ private:
     bool _levelSpecial = false;
     int _levelNumber = 0;
     int _deadInLevel = 0;
+    int _specialCfgId = 0;
+    bool _steering = false;
     int _levelsFinished = 0;
     int _rounds = 0;
     long long _roundFieldHp = -1;
