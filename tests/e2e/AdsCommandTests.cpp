@@ -47,14 +47,18 @@ protected:
 
 TEST_F(AdsCommandTest, InterstitialsComeFromLevelFourOnWithTheirCoolDown) {
     std::vector<nlohmann::json> lines;
-    ASSERT_EQ(Run("sim --levels 6 --ads always", &lines), 0);
+    // Claiming leaves the rewarded ads out: each one would start the cool-down again.
+    ASSERT_EQ(Run("sim --levels 6 --ads always --rewards claim", &lines), 0);
     int finished = 0;
     std::vector<double> shownAt;
     std::vector<int> shownAfterLevel;
     for (const auto& l : lines) {
         if (l["event"] == "level_finished") finished = l["level"];
         if (l["event"] == "ad" && l["kind"] == "interstitial" && l["what"] == "shown") {
-            EXPECT_EQ(l["placement"], "int_nextlevel_show");
+            // The next level's, or the one a claimed rewards popup asks for.
+            EXPECT_TRUE(l["placement"] == "int_nextlevel_show" ||
+                        l["placement"] == "int_no_money_show")
+                << l.dump();
             shownAt.push_back(l["t"]);
             shownAfterLevel.push_back(finished);
         }

@@ -197,8 +197,11 @@ TEST_F(BvbCommandTest, SimClearsTheFirstThreeLevelsOfAFreshFolderTheSameWayEvery
     ASSERT_EQ(a.status, 0) << a.out;
     const auto finished = Events(a, "level_finished");
     ASSERT_EQ(finished.size(), 3u) << a.out;
+    // Two wins fill the first star bar, so the third level is a bonus level.
     for (size_t i = 0; i < finished.size(); ++i) {
         EXPECT_EQ(finished[i]["level"], static_cast<int>(i) + 1);
+        EXPECT_EQ(finished[i]["special"], i == 2);
+        if (i == 2) continue;  // a bonus level streams its balls: no rounds, no score
         EXPECT_GE(finished[i]["rounds"].get<int>(), 1);
         EXPECT_GT(finished[i]["score"].get<int>(), 0);
     }
@@ -206,9 +209,10 @@ TEST_F(BvbCommandTest, SimClearsTheFirstThreeLevelsOfAFreshFolderTheSameWayEvery
     // Every level pays its cash through the rewards popup; a new player multiplies for free.
     const auto payouts = Events(a, "rewards_popup");
     ASSERT_EQ(payouts.size(), 3u) << a.out;
-    for (const auto& p : payouts) {
-        EXPECT_EQ(p["placement"], "rv_level_money_show");
-        EXPECT_EQ(p["closed"], "free");
+    for (size_t i = 0; i < payouts.size(); ++i) {
+        EXPECT_EQ(payouts[i]["placement"],
+                  i == 2 ? "rv_spe_level_money_show" : "rv_level_money_show");
+        EXPECT_EQ(payouts[i]["closed"], "free");
     }
     EXPECT_FALSE(Events(a, "round_start").empty());
     EXPECT_EQ(Events(a, "round_start").size(), Events(a, "round_end").size());
@@ -232,11 +236,13 @@ TEST_F(BvbCommandTest, SimClearsTheFirstThreeLevelsOfAFreshFolderTheSameWayEvery
     };
     EXPECT_EQ(strip(a.lines), strip(b.lines));
 
-    // The folder carries on: the next run starts at level 4.
+    // The folder carries on: a bonus level does not raise the player level, so the next run
+    // plays the normal level 3.
     const Result c = RunBvb({"sim", "--data-dir", Dir("a"), "--levels", "1", "--quiet"});
     ASSERT_EQ(c.status, 0);
     ASSERT_FALSE(Events(c, "level_finished").empty());
-    EXPECT_EQ(Events(c, "level_finished").front()["level"], 4);
+    EXPECT_EQ(Events(c, "level_finished").front()["level"], 3);
+    EXPECT_EQ(Events(c, "level_finished").front()["special"], false);
 }
 
 TEST_F(BvbCommandTest, AVisitAfterEachLevelOpensBubblesThroughAdsAndLooksAtTheMetaPages) {

@@ -97,6 +97,7 @@ TEST_F(AttackersTest, EveryBallStaysInsideTheFieldOverALongRun) {
     // Bounded, so a stalled level fails the test instead of hanging it.
     for (int frame = 0; rounds < 25 && frame < 25 * 60 * 120; ++frame) {
         if (c->Status() == GameStatus::Wait) {
+            c->Stars().SetValue(0);  // no bonus level: its stream needs someone to steer
             c->ChangeFireDirection(
                 Game::BVB::Aim::RotateDegrees({0, 1}, Engine::Random::Range(-78.0f, 78.0f)));
             c->StartRound();

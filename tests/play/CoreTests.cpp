@@ -6,6 +6,7 @@
 
 #include "PlayTestSupport.h"
 #include "config/Tables/GameLevelCfg.h"
+#include "config/Tables/GlobalCfg.h"
 #include "framework/Event/EventArguments.h"
 #include "framework/Orrin.h"
 #include "framework/Page/PageBase.h"
@@ -19,6 +20,7 @@
 #include "play/Aim/AnimateLine.h"
 #include "play/Blocks/BrickItem.h"
 #include "play/Blocks/TriggerItem.h"
+#include "progression/GameSystem/GameSystem.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ TEST_F(CoreTest, AVolleyClearsTheLevelAndTheNextLevelIsBuilt) {
     EXPECT_EQ(c->BallCount(), 20);
 }
 
-TEST_F(CoreTest, AFullStarBarCountsTheBonusLevelAndEmptiesBeforeTheNextLevel) {
+TEST_F(CoreTest, AFullStarBarPlaysABonusLevelThatPaysItsGatheredCashThenANormalLevel) {
     auto* c = StartContent();
     ASSERT_TRUE(c);
     const int full = c->GetFullStarCount();
@@ -122,12 +124,53 @@ TEST_F(CoreTest, AFullStarBarCountsTheBonusLevelAndEmptiesBeforeTheNextLevel) {
     ReplaceLevel(*c, Prepared(R"({"level":[{"positions":[{"x":4,"y":5}],"maxHp":1}]})"));
     c->ChangeFireDirection({0, 1});
     c->StartRound();
-    ASSERT_TRUE(
-        RunUntil([&] { return c->Status() == GameStatus::Wait && c->Stars().Value() == 0; }, 10));
+    ASSERT_TRUE(RunUntil(
+        [&] { return c->currentLevel.isSpecial && c->Status() == GameStatus::InRound; }, 15))
+        << FirstError();
     EXPECT_EQ(BVBSystem::Instance()->SpecialLevel(), specialBefore + 1);
     EXPECT_EQ(BVBSystem::Instance()->Stars(), 0);
-    EXPECT_FALSE(c->currentLevel.isSpecial);
-    EXPECT_GT(c->TargetBlockCount(), 0);
+    EXPECT_EQ(c->MaxBallCount(), Controller::kSpecialMaxBallCount);
+    ASSERT_FALSE(c->BlockSet().empty());
+    for (const auto& b : c->BlockSet()) {
+        if (!dynamic_cast<BrickItem*>(b.get())) continue;
+        EXPECT_EQ(b->HP(), 99);
+        EXPECT_EQ(b->blockData().brickType, Game::BVB::BrickType::CashBlock);
+    }
+    const int cfgId = c->currentLevel.cfgId;
+    // The stream fires by itself while nobody aims.
+    ASSERT_TRUE(RunUntil([&] { return c->BallsInPlay() >= 3; }, 5));
+
+    // Break what is left by hand; every hit on a cash brick gathers cash.
+    const int cashBefore = Game::GameSystem::Instance()->GetItem(3001);
+    const auto blocks = c->BlockSet();
+    int bricks = 0;
+    for (const auto& b : blocks) {
+        bricks += dynamic_cast<BrickItem*>(b.get()) ? 1 : 0;
+        c->AttackBlock(*b, 99);
+    }
+    const auto& gathered = c->SpecialLevelRewards();
+    ASSERT_TRUE(gathered.count(3001));
+    EXPECT_GE(gathered.at(3001), bricks * Game::Cfg::GlobalCfg::BlockHitCash());
+    const int owed = gathered.at(3001);
+
+    // The payout is claimed (Step does), the new graph's OK pressed, then a normal level.
+    const auto pressGraphOk = [] {
+        auto popup = Orrin::FindPage("BVB/Prefabs/UI/NewGraphPopup");
+        if (!popup || popup->IsClosed()) return;
+        if (auto* ok = popup->transform().Find("Panel/OkButton"))
+            if (auto button = ok->gameObject().GetComponent<Engine::UI::Button>()) button->Press();
+    };
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            pressGraphOk();
+            return !c->currentLevel.isSpecial && c->Status() == GameStatus::Wait &&
+                   c->TargetBlockCount() > 0;
+        },
+        30))
+        << FirstError();
+    EXPECT_GE(Game::GameSystem::Instance()->GetItem(3001), cashBefore + owed);
+    EXPECT_TRUE(Game::GameSystem::Instance()->IsGraphExist(cfgId));
+    EXPECT_EQ(FirstError(), "");
 }
 
 TEST_F(CoreTest, ASavedLevelIsRestoredAndNoEmptySaveReplacesItMeanwhile) {

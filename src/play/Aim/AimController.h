@@ -45,6 +45,8 @@ public:
 
     Engine::Vector2 FireDirection() const { return _fireDirection; }
     bool IsDragging() const { return _isDragging; }
+    /// Forgets a held press (the bonus round's stream has stopped).
+    void ClearDragging() { _isDragging = false; }
     Engine::Vector3 FirePosition() const;
     /// Turns the gun towards `direction`, clamped to the fire cone.
     void ChangeFireDirection(Engine::Vector2 direction);

@@ -320,7 +320,7 @@ void BlockGameController::CreateLevel(GameLevel gameLevel) {
 
 void BlockGameController::RefreshLevelLabel() {
     if (_level.currentLevel.isSpecial)
-        _level.specialLevelRewards.clear();
+        _special.ClearRewards();
     else
         ShowLine();
     _hud.RefreshLevelLabel(PlayerLevel());
@@ -347,8 +347,8 @@ void BlockGameController::AttackBlock(BlockItem& blockItem, int attack) {
     blockItem.SetHP(hp - std::min(hp, std::max(attack, 0)));
     _level.SyncBlockHp(blockItem.Positions(), blockItem.HP());
     // The special level's hit reward.
-    if (dynamic_cast<BrickItem*>(&blockItem) && _level.currentLevel.isSpecial)
-        AddSpecialReward(3001, Cfg::GlobalCfg::BlockHitCash(), blockItem.transform().position());
+    if (_level.currentLevel.isSpecial && dynamic_cast<BrickItem*>(&blockItem))
+        _special.OnBrickHit(blockItem.blockData().brickType, blockItem.transform().position());
     // The audio manager keeps the same spacing; checking here spares it the request.
     const double now = Engine::Time::realtimeSinceStartup();
     if (_lastHitSoundTime < 0 || now - _lastHitSoundTime >= kHitSoundSpacing) {
@@ -394,12 +394,43 @@ Engine::Task<void> BlockGameController::CreateNextLevel() {
 }
 
 Engine::Task<void> BlockGameController::CreateSpecialLevel() {
-    // Bonus levels need the automatic stream of balls, which is not there yet: count the bonus
-    // level and empty the star bar as entering one does, then play on with a normal level.
-    OFramework::PDebug::LogWarning("Bonus levels are not playable yet; building a normal level");
-    if (auto* system = BVBSystem::Instance()) system->SetSpecialLevel(system->SpecialLevel() + 1);
-    Stars().SetValue(0);
-    co_await CreateNextNormalLevel();
+    co_await Engine::OwnedBy(*this);
+    auto enter = _special.CreateSpecialLevel();
+    const bool entered = co_await enter;
+    if (!entered) co_await CreateNextNormalLevel();
+}
+
+Engine::Task<void> BlockGameController::FinishSpecialLevel() {
+    return _special.FinishSpecialLevel();
+}
+
+Engine::Task<void> BlockGameController::ShowRoundLuckyRewards() {
+    return _lucky.ShowRoundLuckyRewards();
+}
+
+Engine::CancellationToken BlockGameController::LifeToken() const {
+    return GetCancellationTokenOnDestroy();
+}
+
+SpecialLevelScene BlockGameController::Scene() const {
+    return {gameObjectPtr(),
+            _specialLoading,
+            _tutorialWiring.starsGroup,
+            _hudWiring.starsTriangle,
+            _specialMask,
+            _hudWiring.specialCashText,
+            _hudWiring.specialCoinText,
+            _rewardContainer};
+}
+
+void BlockGameController::RefreshStarGroup() {
+    _hud.RefreshStarBar(_level.stars.Value());
+}
+
+void BlockGameController::BeginRound() {
+    SetStatus(GameStatus::InRound);
+    _level.singleRoundBreakCount = 0;
+    onRoundStarted.Invoke();  // the play analytics log "round_start" here
 }
 
 Engine::Task<void> BlockGameController::CreateNextNormalLevel() {
@@ -585,7 +616,7 @@ void BlockGameController::FinishRound() {
         return;
     }
     SetStatus(GameStatus::Wait);
-    // The lucky round offer joins here with the bonus features.
+    ShowRoundLuckyRewards().Forget();
 }
 
 void BlockGameController::FinishLevel() {
@@ -597,7 +628,7 @@ void BlockGameController::FinishLevel() {
     for (auto& t : _field.Triggers()) RemoveBlock(*t);
     HideLine();
     if (special)
-        EndLevel(true).Forget();  // the bonus finish flow joins here
+        FinishSpecialLevel().Forget();
     else
         FinishNormalLevel().Forget();
     if (Orrin::EventMgr()) Orrin::PublishEvent("OnLevelFinished");
@@ -630,8 +661,7 @@ Engine::Task<void> BlockGameController::FinishNormalLevel() {
 }
 
 void BlockGameController::AddSpecialReward(int id, int count, Vector3 vfxPosition) {
-    _level.specialLevelRewards[id] += count;
-    VFX::VFXReward::ShowVFX(id, count, TransformOf(_rewardContainer), vfxPosition, true);
+    _special.AddSpecialReward(id, count, vfxPosition);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 /// -> the level state counts the bricks and the score.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,11 @@
 #include "play/Aim/AimController.h"
 #include "play/BVB/BlockField.h"
 #include "play/BVB/LevelState.h"
+#include "play/BVB/LuckyRounds.h"
 #include "play/BVB/PlayAnalytics.h"
 #include "play/BVB/PlayHost.h"
 #include "play/BVB/PlayHud.h"
+#include "play/BVB/SpecialLevel.h"
 #include "play/BVB/TutorialDirector.h"
 #include "play/Level/GameLevel.h"
 
@@ -51,7 +54,10 @@ class Text;
 
 namespace Game::BVB {
 
-class BlockGameController : public Engine::Component, public IPlayHost {
+class BlockGameController : public Engine::Component,
+                            public IPlayHost,
+                            private ISpecialLevelHost,
+                            private ILuckyRoundsHost {
 public:
     static constexpr std::string_view TypeName = "Game.BVB.BlockGameController";
     static constexpr std::string_view ContentPrefabPath = "BVB/Prefabs/UI/BlockGameContent";
@@ -75,7 +81,7 @@ public:
     Engine::Vector2 FireDirection() const { return _aim.FireDirection(); }
     bool IsDragging() const { return _aim.IsDragging(); }
     int BallsInPlay() const { return static_cast<int>(_ballList.size()); }
-    int TargetBlockCount() const { return _level.targetBlockCount.Value(); }
+    int TargetBlockCount() const override { return _level.targetBlockCount.Value(); }
     Engine::Transform* MainGameContainer() const override;
     Engine::Transform* TriggerAttackersContainer() const override;
     Engine::Vector3 GameTop() const override;
@@ -87,7 +93,7 @@ public:
     void OnPointerUp(const Engine::EventSystems::PointerEventData& data) override;
     void ChangeFireDirection(Engine::Vector2 direction) { _aim.ChangeFireDirection(direction); }
     void ShowLine() { _aim.ShowLine(); }
-    void HideLine() { _aim.HideLine(); }
+    void HideLine() override { _aim.HideLine(); }
     void DrawFireLine() { _aim.DrawFireLine(_tutorial.IsTutorialHandShown()); }
 
     // --- balls and blocks ---
@@ -97,7 +103,7 @@ public:
     void AttackBlock(Blocks::BlockItem& blockItem, int attack) override;
 
     // --- level flow ---
-    Engine::Task<void> EndLevel(bool isFinished);
+    Engine::Task<void> EndLevel(bool isFinished) override;
     int GetCurrentLevelStar() const { return _level.GetCurrentLevelStar(); }
     int GetFullScore() const { return _level.GetFullScore(); }
     int GetFullStarCount() const { return LevelState::GetFullStarCount(); }
@@ -148,13 +154,15 @@ public:
     void RemoveBlock(Blocks::BlockItem& blockItem);
     void ReturnBall(const std::shared_ptr<Attackers::Ball>& ball, bool isDisabledPhysics);
     std::shared_ptr<Attackers::Ball> FireBall();
-    void CreateLevel(GameLevel gameLevel);
+    void CreateLevel(GameLevel gameLevel) override;
     /// Starts a normal round (the release of an accepted aim).
     void StartRound();
     void RemoveAllBalls();
     void OnCollectClick();
     /// Gathers a reward of the running special level (its hit rewards).
     void AddSpecialReward(int id, int count, Engine::Vector3 vfxPosition);
+    /// The rewards gathered in the running special level, by item id.
+    const std::map<int, int>& SpecialLevelRewards() const { return _special.Rewards(); }
 
     // scoring
     void AddScores(Blocks::BlockItem& blockItem);
@@ -195,8 +203,10 @@ private:
     Engine::Task<void> InitializeLevel();
     Engine::Task<void> CreateNextLevel();
     Engine::Task<void> CreateNextNormalLevel();
-    /// The bonus level; joins the special-level flow.
+    /// The bonus level, or a normal one when the level table offers none.
     Engine::Task<void> CreateSpecialLevel();
+    Engine::Task<void> FinishSpecialLevel();
+    Engine::Task<void> ShowRoundLuckyRewards();
     Engine::Task<void> Fire(Engine::CancellationToken token);
     Engine::Task<void> WaitForSpeedUp(Engine::CancellationToken token);
     Engine::Task<void> FinishNormalLevel();
@@ -206,7 +216,19 @@ private:
     void RefreshLevelLabel();
     void SetStatus(GameStatus status);
     void StopRoutines();
-    void SaveLevel();
+    void SaveLevel() override;
+    // hosting the bonus level and the lucky rounds
+    Engine::CancellationToken LifeToken() const override;
+    SpecialLevelScene Scene() const override;
+    const GameLevel& CurrentLevel() const override { return _level.currentLevel; }
+    GameLevel& CurrentLevel() override { return _level.currentLevel; }
+    void SetStars(int stars) override { _level.stars.SetValue(stars); }
+    void RefreshStarGroup() override;
+    void BeginRound() override;
+    void FireStreamBall() override { FireBall(); }
+    void SetBallCount(int count) override { _level.ballCount.SetValue(count); }
+    void SwapGunAndCollect(bool showCollect) override { _hud.SwapGunAndCollect(showCollect); }
+    void ClearDragging() override { _aim.ClearDragging(); }
     BallPtr NewBall();
 
     // scene wiring
@@ -241,6 +263,8 @@ private:
     PlayHud _hud;
     TutorialDirector _tutorial;
     PlayAnalytics _analytics;
+    SpecialLevel _special{static_cast<ISpecialLevelHost&>(*this)};
+    LuckyRounds _lucky{static_cast<ILuckyRoundsHost&>(*this)};
     PlayHost _host;
 
     // the balls

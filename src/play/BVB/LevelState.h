@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "config/ReactiveProperty.h"
@@ -29,7 +28,6 @@ struct LevelState {
     OFramework::Cfg::ReactiveProperty<int> targetBlockCount{0};
     /// Stars gathered towards the next special level.
     OFramework::Cfg::ReactiveProperty<int> stars{0};
-    std::map<int, int> specialLevelRewards;
     std::array<int, 3> scoreArray{};
     int singleRoundBreakCount = 0;
     int maxBallCount = kNormalMaxBallCount;
