@@ -672,8 +672,9 @@ std::vector<Sprite> Sprites() {
                            [s, colour = stages[k]] { return Block(s, Hex(colour)); }});
         out.push_back({"BVB/Sprites/Bricks/2_" + std::to_string(s), [s] {
                            return Block(s, Hex(0x2DC653), [s](Canvas& c) {
+                               // A faint mark: the hit points are drawn over it.
                                c.Fill(Canvas::TextShape("$", ShapeCentre(s), 6),
-                                      Hex(0xFFFFFF, 0.9f));
+                                      Hex(0x1B7A36, 0.55f));
                            });
                        }});
         out.push_back({"BVB/Sprites/Bricks/3_" + std::to_string(s), [s] {
