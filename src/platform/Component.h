@@ -63,6 +63,15 @@ public:
 
     /// This component as a physics contact handler, or null; the type is asked once.
     IContactHandler2D* contactHandler() const;
+    /// The UI walk's classification of this component's type: `classify` is asked once, since
+    /// a component's type never changes.
+    unsigned char uiRoles(unsigned char (*classify)(const Component&)) const {
+        if (!uiRolesKnown_) {
+            uiRoles_ = classify(*this);
+            uiRolesKnown_ = true;
+        }
+        return uiRoles_;
+    }
 
 protected:
     virtual void Awake() {}
@@ -93,6 +102,8 @@ private:
     unsigned char skipPhases_ = 0;
     mutable bool contactHandlerKnown_ = false;
     mutable IContactHandler2D* contactHandler_ = nullptr;
+    mutable bool uiRolesKnown_ = false;
+    mutable unsigned char uiRoles_ = 0;
     CancellationTokenSource destroyCts_;
 };
 

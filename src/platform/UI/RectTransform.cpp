@@ -2,6 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Transform.h"
+#include "platform/UI/UIRoles.h"
 
 namespace Engine {
 namespace {
@@ -27,7 +28,7 @@ RectTransform& RectTransform::Ensure(GameObject& object) {
 RectTransform* RectTransform::parentRect() const {
     Transform* parent = transform().parent();
     if (!parent) return nullptr;
-    return parent->gameObject().GetComponent<RectTransform>().get();
+    return UI::detail::FirstWithRole<RectTransform>(parent->gameObject(), UI::detail::kRect);
 }
 
 Rect RectTransform::ParentRectValue() const {

@@ -9,6 +9,7 @@
 #include "platform/UI/GraphicRaycaster.h"
 #include "platform/UI/RectMask2D.h"
 #include "platform/UI/RectTransform.h"
+#include "platform/UI/UIRoles.h"
 
 namespace Engine::UI::detail {
 namespace {
@@ -19,10 +20,10 @@ Rect Intersect(const Rect& a, const Rect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-template <class T>
-T* LiveComponent(const GameObject& go) {
+Canvas* LiveCanvas(const GameObject& go) {
     for (const auto& c : go.components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroyed() && t->enabled()) return t;
+        if ((RolesOf(*c) & kCanvas) && !c->IsDestroyed() && c->enabled())
+            return static_cast<Canvas*>(c.get());
     return nullptr;
 }
 
@@ -37,17 +38,20 @@ struct State {
 /// What the node itself adds: its groups, masks and raycaster.
 void Apply(const GameObject& go, State& s) {
     for (const auto& c : go.components()) {
-        if (c->IsDestroyed() || !c->enabled()) continue;
-        if (auto* g = dynamic_cast<CanvasGroup*>(c.get())) {
+        const unsigned char roles = RolesOf(*c);
+        if (!(roles & (kGroup | kMask | kRaycaster)) || c->IsDestroyed() || !c->enabled()) continue;
+        if (roles & kGroup) {
+            auto* g = static_cast<CanvasGroup*>(c.get());
             s.alpha = g->ignoreParentGroups() ? g->alpha() : s.alpha * g->alpha();
             s.blocks =
                 g->ignoreParentGroups() ? g->blocksRaycasts() : (s.blocks && g->blocksRaycasts());
-        } else if (auto* m = dynamic_cast<RectMask2D*>(c.get())) {
+        } else if (roles & kMask) {
+            auto* m = static_cast<RectMask2D*>(c.get());
             const Rect r = m->screenRect();
             s.clip = s.clipped ? Intersect(s.clip, r) : r;
             s.clipped = true;
-        } else if (auto* rc = dynamic_cast<GraphicRaycaster*>(c.get())) {
-            if (LiveComponent<Canvas>(go)) s.raycaster = rc;
+        } else {
+            if (LiveCanvas(go)) s.raycaster = static_cast<GraphicRaycaster*>(c.get());
         }
     }
 }
@@ -72,13 +76,14 @@ struct Walker {
         if (!go.activeInHierarchy()) return;
         if (!isSlotRoot) {
             // A nested canvas that sorts itself draws in its own slot.
-            if (auto* c = LiveComponent<Canvas>(go); c && c->overrideSorting()) return;
+            if (auto* c = LiveCanvas(go); c && c->overrideSorting()) return;
         }
         Apply(go, s);
-        if (auto rt = go.GetComponent<RectTransform>()) rt->ForceUpdateRectTransforms();
+        if (auto* rt = FirstWithRole<RectTransform>(go, kRect)) rt->ForceUpdateRectTransforms();
         for (const auto& c : go.components()) {
-            auto* g = dynamic_cast<Graphic*>(c.get());
-            if (!g || g->IsDestroyed() || !g->isActiveAndEnabled()) continue;
+            if (!(RolesOf(*c) & kGraphic)) continue;
+            auto* g = static_cast<Graphic*>(c.get());
+            if (g->IsDestroyed() || !g->isActiveAndEnabled()) continue;
             WalkItem item;
             item.graphic = g;
             item.slot = slot;
@@ -91,8 +96,13 @@ struct Walker {
             item.depth = depth++;
             visit(item);
         }
-        const auto children = go.transform().children();
-        for (const auto& child : children) Visit(*child, s, false);
+        // By index, holding each child: no copy of the list per node, and a visit that changed
+        // the hierarchy could not leave the loop on freed memory.
+        const auto& children = go.transform().children();
+        for (size_t i = 0; i < children.size(); ++i) {
+            const std::shared_ptr<GameObject> child = children[i];
+            Visit(*child, s, false);
+        }
     }
 };
 

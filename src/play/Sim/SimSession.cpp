@@ -54,6 +54,9 @@ constexpr PopupExit kPopupExits[] = {{"BVB/Prefabs/UI/SuccessPopup", "next"},
 constexpr float kPointerNear = 150;
 constexpr float kPointerFar = 1500;
 constexpr float kPointerStep = 25;
+/// A held pointer in a bonus round moves at most this often (game seconds): a hand's pace, and
+/// each move costs a raycast through the whole screen.
+constexpr double kSteerInterval = 0.1;
 /// Frames in a row the play area may stay out of the pointer's reach before the run fails.
 constexpr int kUnreachableFrames = 600;
 /// Children of the controller the aiming view is measured from, when the content has them.
@@ -563,8 +566,10 @@ bool SimSession::Steer(BlockGameController& controller) {
         _steering = false;
         return false;
     }
+    const double now = Engine::Time::realtimeSinceStartup();
+    if (_steering && now - _steeredAt < kSteerInterval) return true;
     const AimView view = ViewOf(controller);
-    const float angle = SpecialSteer::ChooseAngle(view, Engine::Time::realtimeSinceStartup());
+    const float angle = SpecialSteer::ChooseAngle(view, now);
     const float pointerAngle = std::clamp(angle, -(view.maxAngle - kPointerMargin),
                                           std::max(0.0f, view.maxAngle - kPointerMargin));
     const auto at = PlayAreaPoint(controller, DirectionForAngle(pointerAngle));
@@ -573,6 +578,7 @@ bool SimSession::Steer(BlockGameController& controller) {
     Push(_steering ? Engine::PointerSample::Phase::Move : Engine::PointerSample::Phase::Down,
          _pointer);
     _steering = true;
+    _steeredAt = now;
     return true;
 }
 

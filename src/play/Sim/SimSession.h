@@ -149,6 +149,7 @@ private:
     int _deadInLevel = 0;
     int _specialCfgId = 0;
     bool _steering = false;
+    double _steeredAt = 0;
     int _levelsFinished = 0;
     int _rounds = 0;
     long long _roundFieldHp = -1;

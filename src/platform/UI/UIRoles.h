@@ -1,0 +1,49 @@
+#pragma once
+/// What a component is to the UI code that walks the hierarchy on every raycast and drawn frame:
+/// worked out once per component (its type never changes), so those walks need no dynamic_cast
+/// per component and node.
+
+#include "platform/GameObject.h"
+#include "platform/UI/Canvas.h"
+#include "platform/UI/CanvasGroup.h"
+#include "platform/UI/Graphic.h"
+#include "platform/UI/GraphicRaycaster.h"
+#include "platform/UI/RectMask2D.h"
+#include "platform/UI/RectTransform.h"
+
+namespace Engine::UI::detail {
+
+enum Role : unsigned char {
+    kCanvas = 1,
+    kGroup = 2,
+    kMask = 4,
+    kRaycaster = 8,
+    kGraphic = 16,
+    kRect = 32,
+};
+
+inline unsigned char Classify(const Component& c) {
+    unsigned char r = 0;
+    if (dynamic_cast<const Canvas*>(&c)) r |= kCanvas;
+    if (dynamic_cast<const CanvasGroup*>(&c)) r |= kGroup;
+    if (dynamic_cast<const RectMask2D*>(&c)) r |= kMask;
+    if (dynamic_cast<const GraphicRaycaster*>(&c)) r |= kRaycaster;
+    if (dynamic_cast<const Graphic*>(&c)) r |= kGraphic;
+    if (dynamic_cast<const RectTransform*>(&c)) r |= kRect;
+    return r;
+}
+
+inline unsigned char RolesOf(const Component& c) {
+    return c.uiRoles(&Classify);
+}
+
+/// The object's first component with `role` that is not destroyed, as T; what
+/// GetComponent<T>() answers, without a reference count.
+template <class T>
+T* FirstWithRole(const GameObject& go, Role role) {
+    for (const auto& c : go.components())
+        if ((RolesOf(*c) & role) && !c->IsDestroyed()) return static_cast<T*>(c.get());
+    return nullptr;
+}
+
+}  // namespace Engine::UI::detail
