@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Physics/Physics2D.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
 #include "platform/Runtime.h"
@@ -101,6 +102,24 @@ TEST_F(RunServicesTest, ANewRunReadsTheAssetFilesAfreshWithNoLatency) {
     auto text = Engine::Assets::Load<Engine::TextAsset>("Data/Value");
     ASSERT_TRUE(text);
     EXPECT_NE(text->text().find('2'), std::string::npos);
+}
+
+TEST_F(RunServicesTest, ALayerCollisionChangeLastsItsRunOnly) {
+    using Engine::Physics2D;
+    const bool ballsIgnoreBalls =
+        Physics2D::GetIgnoreLayerCollision(Engine::LayerMask::kBall, Engine::LayerMask::kBall);
+    {
+        Runtime rt(clock);
+        EXPECT_EQ(
+            Physics2D::GetIgnoreLayerCollision(Engine::LayerMask::kBall, Engine::LayerMask::kBall),
+            ballsIgnoreBalls);
+        Physics2D::IgnoreLayerCollision(3, 5);
+        EXPECT_TRUE(Physics2D::GetIgnoreLayerCollision(5, 3));
+    }
+    Runtime next(clock);
+    EXPECT_FALSE(Physics2D::GetIgnoreLayerCollision(3, 5));
+    EXPECT_TRUE(
+        Physics2D::GetIgnoreLayerCollision(Engine::LayerMask::kBall, Engine::LayerMask::kBall));
 }
 
 TEST_F(RunServicesTest, TheEndOfARunWritesPendingPreferencesAndTheNextReadsTheFile) {

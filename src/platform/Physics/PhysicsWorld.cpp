@@ -22,14 +22,18 @@ std::weak_ptr<PhysicsWorld>& CurrentSlot() {
     return world;
 }
 
-// Layer collision matrix: bit j of row i set means layers i and j do not collide.
-std::array<std::uint32_t, 32>& IgnoreMatrix() {
-    static std::array<std::uint32_t, 32> matrix = [] {
+// Layer collision matrix: bit j of row i set means layers i and j do not collide. It belongs to
+// the run, as the world does: a new run starts from the defaults (balls pass through balls).
+struct LayerMatrix {
+    std::array<std::uint32_t, 32> rows = [] {
         std::array<std::uint32_t, 32> m{};
         m[LayerMask::kBall] |= 1u << LayerMask::kBall;
         return m;
     }();
-    return matrix;
+};
+
+std::array<std::uint32_t, 32>& IgnoreMatrix() {
+    return RunServices::Current().Get<LayerMatrix>().rows;
 }
 
 Vector2 ToUnits(const b2Vec2& v) {
