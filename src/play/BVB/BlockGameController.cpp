@@ -412,7 +412,7 @@ Engine::CancellationToken BlockGameController::LifeToken() const {
     return GetCancellationTokenOnDestroy();
 }
 
-SpecialLevelScene BlockGameController::Scene() const {
+BonusLevelScene BlockGameController::Scene() const {
     return {gameObjectPtr(),
             _specialLoading,
             _tutorialWiring.starsGroup,

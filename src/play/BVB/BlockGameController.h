@@ -30,12 +30,12 @@
 #include "platform/Task.h"
 #include "play/Aim/AimController.h"
 #include "play/BVB/BlockField.h"
+#include "play/BVB/BonusLevel.h"
 #include "play/BVB/LevelState.h"
 #include "play/BVB/LuckyRounds.h"
 #include "play/BVB/PlayAnalytics.h"
 #include "play/BVB/PlayHost.h"
 #include "play/BVB/PlayHud.h"
-#include "play/BVB/SpecialLevel.h"
 #include "play/BVB/TutorialDirector.h"
 #include "play/Level/GameLevel.h"
 
@@ -56,7 +56,7 @@ namespace Game::BVB {
 
 class BlockGameController : public Engine::Component,
                             public IPlayHost,
-                            private ISpecialLevelHost,
+                            private IBonusLevelHost,
                             private ILuckyRoundsHost {
 public:
     static constexpr std::string_view TypeName = "Game.BVB.BlockGameController";
@@ -219,7 +219,7 @@ private:
     void SaveLevel() override;
     // hosting the bonus level and the lucky rounds
     Engine::CancellationToken LifeToken() const override;
-    SpecialLevelScene Scene() const override;
+    BonusLevelScene Scene() const override;
     const GameLevel& CurrentLevel() const override { return _level.currentLevel; }
     GameLevel& CurrentLevel() override { return _level.currentLevel; }
     void SetStars(int stars) override { _level.stars.SetValue(stars); }
@@ -263,7 +263,7 @@ private:
     PlayHud _hud;
     TutorialDirector _tutorial;
     PlayAnalytics _analytics;
-    SpecialLevel _special{static_cast<ISpecialLevelHost&>(*this)};
+    BonusLevel _special{static_cast<IBonusLevelHost&>(*this)};
     LuckyRounds _lucky{static_cast<ILuckyRoundsHost&>(*this)};
     PlayHost _host;
 

@@ -29,9 +29,9 @@
 #include "platform/UI/Screen.h"
 #include "play/Attackers/PlayAreaInput.h"
 #include "play/BVB/BlockGameController.h"
+#include "play/BVB/BonusLevel.h"
 #include "play/BVB/LuckyRounds.h"
-#include "play/BVB/SpecialLevel.h"
-#include "play/Sim/SpecialSteer.h"
+#include "play/Sim/BonusSteer.h"
 #include "progression/Ads/AdsButton.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/Rewards/RewardsPopup.h"
@@ -337,7 +337,7 @@ bool SimSession::HandleRewardsPopup() {
         for (const Reward& r : popup->rewards())
             _rewardsSeen->before.emplace_back(r.itemId, r.itemCount);
         // The bonus payout lists what the bonus level gathered; a lucky popup, its reward.
-        if (popup->placement() == SpecialLevel::PayoutPlacement) {
+        if (popup->placement() == BonusLevel::PayoutPlacement) {
             std::map<int, int> gathered;
             for (const auto& [id, count] : _rewardsSeen->before) gathered[id] += count;
             _printer.SpecialLevel("end", _levelNumber, _specialCfgId, gathered);
@@ -569,7 +569,7 @@ bool SimSession::Steer(BlockGameController& controller) {
     const double now = Engine::Time::realtimeSinceStartup();
     if (_steering && now - _steeredAt < kSteerInterval) return true;
     const AimView view = ViewOf(controller);
-    const float angle = SpecialSteer::ChooseAngle(view, now);
+    const float angle = BonusSteer::ChooseAngle(view, now);
     const float pointerAngle = std::clamp(angle, -(view.maxAngle - kPointerMargin),
                                           std::max(0.0f, view.maxAngle - kPointerMargin));
     const auto at = PlayAreaPoint(controller, DirectionForAngle(pointerAngle));

@@ -1,4 +1,4 @@
-#include "play/BVB/SpecialLevel.h"
+#include "play/BVB/BonusLevel.h"
 
 #include <string>
 #include <vector>
@@ -60,7 +60,7 @@ struct SortingMemo {
 
 }  // namespace
 
-std::optional<std::size_t> SpecialLevel::PickByWeight(std::span<const int> weights) {
+std::optional<std::size_t> BonusLevel::PickByWeight(std::span<const int> weights) {
     long long total = 0;
     for (int w : weights) total += w > 0 ? w : 0;
     // Without a positive total the shared pick would always answer its first index.
@@ -70,7 +70,7 @@ std::optional<std::size_t> SpecialLevel::PickByWeight(std::span<const int> weigh
     return static_cast<std::size_t>(index);
 }
 
-const Cfg::GameLevelCfgEntry* SpecialLevel::ChooseSpecialRow(const Cfg::GameLevelCfg& table) {
+const Cfg::GameLevelCfgEntry* BonusLevel::ChooseSpecialRow(const Cfg::GameLevelCfg& table) {
     std::vector<const Cfg::GameLevelCfgEntry*> rows;
     std::vector<int> weights;
     for (const auto& row : table.EntryList()) {
@@ -82,14 +82,14 @@ const Cfg::GameLevelCfgEntry* SpecialLevel::ChooseSpecialRow(const Cfg::GameLeve
     return pick ? rows[*pick] : nullptr;
 }
 
-void SpecialLevel::ClearRewards() {
+void BonusLevel::ClearRewards() {
     _specialLevelRewards.clear();
     SetText(_host.Scene().cashText, "0");
     SetText(_host.Scene().coinText, "0");
     RefreshCounters();
 }
 
-Engine::Task<bool> SpecialLevel::CreateSpecialLevel() {
+Engine::Task<bool> BonusLevel::CreateSpecialLevel() {
     const auto token = _host.LifeToken();
     auto table = Orrin::GetCfg<Cfg::GameLevelCfg>();
     const Cfg::GameLevelCfgEntry* row = table ? ChooseSpecialRow(*table) : nullptr;
@@ -123,9 +123,9 @@ Engine::Task<bool> SpecialLevel::CreateSpecialLevel() {
     co_return true;
 }
 
-Engine::Task<void> SpecialLevel::PlaySpecialLevelLoadingAnimation(std::function<void()> onMask) {
+Engine::Task<void> BonusLevel::PlaySpecialLevelLoadingAnimation(std::function<void()> onMask) {
     const auto token = _host.LifeToken();
-    const SpecialLevelScene scene = _host.Scene();
+    const BonusLevelScene scene = _host.Scene();
     auto panelObject = scene.loading.Get();
     auto panel = panelObject ? Engine::RectTransform::Find(*panelObject) : nullptr;
     auto stars = scene.starsGroup.Get();
@@ -197,11 +197,11 @@ Engine::Task<void> SpecialLevel::PlaySpecialLevelLoadingAnimation(std::function<
     RefreshCounters();
 }
 
-Engine::Task<void> SpecialLevel::StartSpecialLevelRound() {
+Engine::Task<void> BonusLevel::StartSpecialLevelRound() {
     const auto token = _host.LifeToken();
     _host.BeginRound();
     _host.SetBallCount(StreamBallCount);
-    const SpecialLevelScene scene = _host.Scene();
+    const BonusLevelScene scene = _host.Scene();
     SetActive(scene.specialMask, true);
     _host.HideLine();
 
@@ -239,7 +239,7 @@ Engine::Task<void> SpecialLevel::StartSpecialLevelRound() {
     _host.SetBallCount(0);
 }
 
-void SpecialLevel::OnBrickHit(BrickType brickType, Vector3 position) {
+void BonusLevel::OnBrickHit(BrickType brickType, Vector3 position) {
     if (!_host.CurrentLevel().isSpecial) return;
     if (brickType == BrickType::CashBlock)
         AddSpecialReward(CashId, Cfg::GlobalCfg::BlockHitCash(), position);
@@ -247,7 +247,7 @@ void SpecialLevel::OnBrickHit(BrickType brickType, Vector3 position) {
         AddSpecialReward(CoinId, Cfg::GlobalCfg::BlockHitCoin(), position);
 }
 
-void SpecialLevel::AddSpecialReward(int id, int count, Vector3 vfxPosition) {
+void BonusLevel::AddSpecialReward(int id, int count, Vector3 vfxPosition) {
     _specialLevelRewards[id] += count;
     RefreshCounters();
     auto container = _host.Scene().rewardContainer.Get();
@@ -255,8 +255,8 @@ void SpecialLevel::AddSpecialReward(int id, int count, Vector3 vfxPosition) {
                             true);
 }
 
-void SpecialLevel::RefreshCounters() {
-    const SpecialLevelScene scene = _host.Scene();
+void BonusLevel::RefreshCounters() {
+    const BonusLevelScene scene = _host.Scene();
     const auto show = [this](const Engine::Ref<Engine::UI::Text>& text, int id) {
         auto it = _specialLevelRewards.find(id);
         const bool held = it != _specialLevelRewards.end();
@@ -272,7 +272,7 @@ void SpecialLevel::RefreshCounters() {
             Engine::UI::LayoutRebuilder::ForceRebuildImmediate(*rect);
 }
 
-Engine::Task<void> SpecialLevel::FinishSpecialLevel() {
+Engine::Task<void> BonusLevel::FinishSpecialLevel() {
     const auto token = _host.LifeToken();
     std::vector<Reward> rewards;
     rewards.reserve(_specialLevelRewards.size());

@@ -14,17 +14,17 @@
 #include "platform/UI/Layout.h"
 #include "platform/UI/RectTransform.h"
 #include "platform/UI/Text.h"
-#include "play/BVB/SpecialLevel.h"
+#include "play/BVB/BonusLevel.h"
 #include "play/UI/NewGraphPopup.h"
 #include "progression/GameUtils.h"
 #include "progression/Rewards/RewardsPopup.h"
 
 namespace {
 
+using Game::BVB::BonusLevel;
+using Game::BVB::BonusLevelScene;
 using Game::BVB::BrickType;
 using Game::BVB::GameLevel;
-using Game::BVB::SpecialLevel;
-using Game::BVB::SpecialLevelScene;
 
 // ---------------------------------------------------------------------------------------------
 // Choosing the bonus level
@@ -48,7 +48,7 @@ TEST(SpecialLevelPick, PicksOnlyAmongPositiveWeights) {
     for (const Case& c : cases) {
         std::set<std::size_t> seen;
         for (int i = 0; i < 200; ++i) {
-            const auto pick = SpecialLevel::PickByWeight(c.weights);
+            const auto pick = BonusLevel::PickByWeight(c.weights);
             ASSERT_EQ(pick.has_value(), c.picks.has_value()) << ::testing::PrintToString(c.weights);
             if (pick) seen.insert(*pick);
         }
@@ -63,7 +63,7 @@ TEST(SpecialLevelPick, FollowsTheWeights) {
     const std::vector<int> weights = {1, 3};
     int second = 0;
     constexpr int kDraws = 4000;
-    for (int i = 0; i < kDraws; ++i) second += SpecialLevel::PickByWeight(weights) == 1u ? 1 : 0;
+    for (int i = 0; i < kDraws; ++i) second += BonusLevel::PickByWeight(weights) == 1u ? 1 : 0;
     EXPECT_NEAR(static_cast<double>(second) / kDraws, 0.75, 0.03);
 }
 
@@ -91,7 +91,7 @@ TEST_F(SpecialRowTest, ChoosesASpecialRowWithAWeightOrNone) {
         Start();
         auto table = OFramework::Orrin::GetCfg<Game::Cfg::GameLevelCfg>();
         ASSERT_TRUE(table) << c.what;
-        const auto* row = SpecialLevel::ChooseSpecialRow(*table);
+        const auto* row = BonusLevel::ChooseSpecialRow(*table);
         EXPECT_EQ(row ? std::optional<int>(row->Id()) : std::nullopt, c.id) << c.what;
     }
 }
@@ -100,10 +100,10 @@ TEST_F(SpecialRowTest, ChoosesASpecialRowWithAWeightOrNone) {
 // The flow against a small host
 
 /// A play that records what the bonus flow asks of it.
-class FakeHost : public Game::BVB::ISpecialLevelHost {
+class FakeHost : public Game::BVB::IBonusLevelHost {
 public:
     Engine::CancellationToken LifeToken() const override { return life.Token(); }
-    SpecialLevelScene Scene() const override { return scene; }
+    BonusLevelScene Scene() const override { return scene; }
     const GameLevel& CurrentLevel() const override { return level; }
     void SetStars(int value) override { stars = value; }
     void CreateLevel(GameLevel built) override {
@@ -125,7 +125,7 @@ public:
     }
 
     Engine::CancellationTokenSource life;
-    SpecialLevelScene scene;
+    BonusLevelScene scene;
     GameLevel level;
     int stars = 7, created = 0, starRefreshes = 0, roundsBegun = 0, balls = 0, targets = 5;
     int ballCount = 0, ended = 0;
@@ -162,7 +162,7 @@ protected:
         rewards_ = Child("Rewards", *root_);
 
         host.scene =
-            SpecialLevelScene{root_, loading_, stars_, triangle_, mask_, cash_, coin_, rewards_};
+            BonusLevelScene{root_, loading_, stars_, triangle_, mask_, cash_, coin_, rewards_};
         host.level = Prepared(R"({"level":[{"positions":[{"x":1,"y":1}],"maxHp":3}]})");
         host.level.isSpecial = true;
     }
@@ -196,7 +196,7 @@ protected:
     }
 
     FakeHost host;
-    SpecialLevel special{host};
+    BonusLevel special{host};
     std::shared_ptr<Engine::GameObject> root_, loading_, stars_, triangle_, mask_, rewards_;
     std::shared_ptr<Engine::UI::Text> loadingText_, cash_, coin_;
 };
@@ -205,7 +205,7 @@ TEST_F(SpecialLevelTest, BuildsTheLevelBehindThePanelThenStreamsUntilTheFieldIsC
     auto* bvb = Game::BVB::BVBSystem::Instance();
     const int counted = bvb->SpecialLevel();
     const Engine::Vector3 starsAt = stars_->transform().position();
-    special.AddSpecialReward(SpecialLevel::CashId, 4, {});  // left over from an earlier level
+    special.AddSpecialReward(BonusLevel::CashId, 4, {});  // left over from an earlier level
 
     auto entered = special.CreateSpecialLevel();
     EXPECT_EQ(loadingText_->text(), "BONUS LEVEL");
@@ -213,7 +213,7 @@ TEST_F(SpecialLevelTest, BuildsTheLevelBehindThePanelThenStreamsUntilTheFieldIsC
     RunUntil([] { return false; }, 1.2);
     // The panel covers the field and the star bar sits in the middle; nothing is built yet.
     EXPECT_NEAR(Engine::RectTransform::Find(*loading_)->anchoredPosition().y, 0, 0.5);
-    EXPECT_NEAR(stars_->transform().localScale().x, SpecialLevel::FlightScale, 0.01);
+    EXPECT_NEAR(stars_->transform().localScale().x, BonusLevel::FlightScale, 0.01);
     EXPECT_EQ(host.created, 0);
     EXPECT_EQ(host.stars, 7);
 
@@ -242,7 +242,7 @@ TEST_F(SpecialLevelTest, BuildsTheLevelBehindThePanelThenStreamsUntilTheFieldIsC
 
     // The round: the mask's intro first, then a ball every period.
     EXPECT_EQ(host.roundsBegun, 1);
-    EXPECT_EQ(host.ballCount, SpecialLevel::StreamBallCount);
+    EXPECT_EQ(host.ballCount, BonusLevel::StreamBallCount);
     EXPECT_TRUE(host.lineHidden);
     EXPECT_TRUE(mask_->activeSelf());
     ASSERT_TRUE(RunUntil([&] { return !mask_->activeSelf(); }, 1.5));
@@ -271,7 +271,7 @@ TEST_F(SpecialBadTableTest, NoWeightedSpecialRowFallsBackWithOneError) {
         WriteTable("GameLevelCfg", rows);
         Start();
         FakeHost host;
-        SpecialLevel special(host);
+        BonusLevel special(host);
         Engine::LogCapture log;
         auto entered = special.CreateSpecialLevel();
         ASSERT_TRUE(entered.IsCompleted()) << rows;
@@ -292,22 +292,22 @@ TEST_F(SpecialLevelTest, CountersShowCashAtTheFirstCashAndCoinsOnlyOnceThereAreS
     EXPECT_TRUE(cash_->gameObject().activeSelf());
     EXPECT_FALSE(coin_->gameObject().activeSelf());
     const int hit = Game::Cfg::GlobalCfg::BlockHitCash();
-    EXPECT_EQ(cash_->text(), Game::GameUtils::ItemCountToString(SpecialLevel::CashId, hit));
+    EXPECT_EQ(cash_->text(), Game::GameUtils::ItemCountToString(BonusLevel::CashId, hit));
     special.OnBrickHit(BrickType::CashBlock, {10, 20, 0});
-    EXPECT_EQ(cash_->text(), Game::GameUtils::ItemCountToString(SpecialLevel::CashId, 2 * hit));
+    EXPECT_EQ(cash_->text(), Game::GameUtils::ItemCountToString(BonusLevel::CashId, 2 * hit));
     special.OnBrickHit(BrickType::NormalBlock, {10, 20, 0});
     EXPECT_EQ(special.Rewards().size(), 1u);
 
     special.OnBrickHit(BrickType::CoinClock, {10, 20, 0});
     EXPECT_TRUE(coin_->gameObject().activeSelf());
-    EXPECT_EQ(special.Rewards().at(SpecialLevel::CoinId), Game::Cfg::GlobalCfg::BlockHitCoin());
+    EXPECT_EQ(special.Rewards().at(BonusLevel::CoinId), Game::Cfg::GlobalCfg::BlockHitCoin());
     // Laid out in a row: the coins stand right of the cash.
     EXPECT_GT(coin_->transform().position().x, cash_->transform().position().x);
 
     // A normal level gathers nothing.
     host.level.isSpecial = false;
     special.OnBrickHit(BrickType::CashBlock, {10, 20, 0});
-    EXPECT_EQ(special.Rewards().at(SpecialLevel::CashId), 2 * hit);
+    EXPECT_EQ(special.Rewards().at(BonusLevel::CashId), 2 * hit);
 
     special.ClearRewards();
     EXPECT_TRUE(special.Rewards().empty());
@@ -326,8 +326,8 @@ TEST_F(SpecialLevelTest, AnEmptyPayoutStillOpensThePopupAndTheGraphIsHandedOutOn
     ASSERT_TRUE(RunUntil([&] { return OpenRewardsPopup() != nullptr; }, 2));
     auto popup = OpenRewardsPopup();
     EXPECT_TRUE(popup->rewards().empty());
-    EXPECT_EQ(popup->placement(), SpecialLevel::PayoutPlacement);
-    EXPECT_EQ(popup->TitleIndex(), SpecialLevel::PayoutTitle);
+    EXPECT_EQ(popup->placement(), BonusLevel::PayoutPlacement);
+    EXPECT_EQ(popup->TitleIndex(), BonusLevel::PayoutTitle);
     popup->OnCloseClick();
     ASSERT_TRUE(RunUntil([&] { return OpenGraphPopup() != nullptr; }, 3));
     EXPECT_EQ(host.ended, 0);
@@ -338,7 +338,7 @@ TEST_F(SpecialLevelTest, AnEmptyPayoutStillOpensThePopupAndTheGraphIsHandedOutOn
     EXPECT_TRUE(host.endedFinished);
 
     // The same bonus level again: the payout, then straight on.
-    special.AddSpecialReward(SpecialLevel::CashId, 30, {});
+    special.AddSpecialReward(BonusLevel::CashId, 30, {});
     auto again = special.FinishSpecialLevel();
     ASSERT_TRUE(RunUntil([&] { return OpenRewardsPopup() != nullptr; }, 2));
     ASSERT_EQ(OpenRewardsPopup()->rewards().size(), 1u);

@@ -1,5 +1,5 @@
 #pragma once
-/// SpecialLevel: the bonus level flow of the play. A full star bar turns the next level into a
+/// BonusLevel: the bonus level flow of the play. A full star bar turns the next level into a
 /// bonus level: a special row of the level table is chosen by weight, the star bar flies to the
 /// middle of the screen while the loading panel covers the field and the level is built behind
 /// it, then balls stream out by themselves every `fire_time_space` while the player steers the
@@ -7,7 +7,7 @@
 /// gathered rewards are paid out through the rewards popup when the field is clear, the level's
 /// graph is handed out the first time, and the play moves on to a normal level.
 ///
-/// The flow talks to the play only through ISpecialLevelHost, so it knows nothing of how the
+/// The flow talks to the play only through IBonusLevelHost, so it knows nothing of how the
 /// play keeps its field, balls and HUD. Main thread only; every flow ends quietly when the
 /// host's life token is cancelled.
 
@@ -39,7 +39,7 @@ class GameLevelCfgEntry;
 namespace Game::BVB {
 
 /// The scene objects of the bonus flow, as the play content wires them.
-struct SpecialLevelScene {
+struct BonusLevelScene {
     /// The play content itself: the star bar flies to its centre.
     Engine::Ref<Engine::GameObject> content;
     /// The loading panel (own canvas, child "Text"), parked above the screen.
@@ -57,13 +57,13 @@ struct SpecialLevelScene {
 };
 
 /// What the bonus flow needs of the play.
-class ISpecialLevelHost {
+class IBonusLevelHost {
 public:
-    virtual ~ISpecialLevelHost() = default;
+    virtual ~IBonusLevelHost() = default;
 
     /// Cancelled when the play goes away; the flows stop at their next wait.
     virtual Engine::CancellationToken LifeToken() const = 0;
-    virtual SpecialLevelScene Scene() const = 0;
+    virtual BonusLevelScene Scene() const = 0;
 
     virtual const GameLevel& CurrentLevel() const = 0;
     /// Stars towards the next bonus level (saved by the play).
@@ -86,7 +86,7 @@ public:
     virtual Engine::Task<void> EndLevel(bool isFinished) = 0;
 };
 
-class SpecialLevel {
+class BonusLevel {
 public:
     static constexpr int CashId = 3001;
     static constexpr int CoinId = 3002;
@@ -99,9 +99,9 @@ public:
     static constexpr float FlightScale = 1.5f;
     static constexpr float PulseSeconds = 0.5f;
 
-    explicit SpecialLevel(ISpecialLevelHost& host) : _host(host) {}
-    SpecialLevel(const SpecialLevel&) = delete;
-    SpecialLevel& operator=(const SpecialLevel&) = delete;
+    explicit BonusLevel(IBonusLevelHost& host) : _host(host) {}
+    BonusLevel(const BonusLevel&) = delete;
+    BonusLevel& operator=(const BonusLevel&) = delete;
 
     /// The index picked by weight among `weights`, or nullopt when none can be picked (an empty
     /// list, or no positive total).
@@ -139,7 +139,7 @@ public:
 private:
     void RefreshCounters();
 
-    ISpecialLevelHost& _host;
+    IBonusLevelHost& _host;
     std::map<int, int> _specialLevelRewards;
     bool _streaming = false;
 };

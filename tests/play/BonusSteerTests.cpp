@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "play/Sim/SpecialSteer.h"
+#include "play/Sim/BonusSteer.h"
 
 namespace {
 
 using Game::BVB::BlockData;
 using Game::BVB::BlockType;
 using Game::BVB::Sim::AimView;
-using Game::BVB::Sim::SpecialSteer;
+using Game::BVB::Sim::BonusSteer;
 
 BlockData Brick(int x, int y, int hp) {
     BlockData b;
@@ -23,7 +23,7 @@ AimView Field(std::vector<BlockData> blocks) {
     return view;
 }
 
-TEST(SpecialSteer, AimsAtTheColumnWithTheMostHitPoints) {
+TEST(BonusSteer, AimsAtTheColumnWithTheMostHitPoints) {
     struct Case {
         const char* what;
         std::vector<BlockData> blocks;
@@ -39,24 +39,24 @@ TEST(SpecialSteer, AimsAtTheColumnWithTheMostHitPoints) {
     };
     for (const Case& c : cases) {
         const AimView view = Field(c.blocks);
-        EXPECT_EQ(SpecialSteer::RichestColumn(view), c.column) << c.what;
+        EXPECT_EQ(BonusSteer::RichestColumn(view), c.column) << c.what;
     }
 }
 
-TEST(SpecialSteer, SwaysAroundTheTargetInsideTheCone) {
+TEST(BonusSteer, SwaysAroundTheTargetInsideTheCone) {
     // Column 0 lies left of the gun: a counter-clockwise, positive angle.
     AimView view = Field({Brick(0, 8, 99)});
     view.maxAngle = 80;
     float low = 1e9f, high = -1e9f;
-    for (double t = 0; t < SpecialSteer::kSwayPeriod; t += 0.05) {
-        const float a = SpecialSteer::ChooseAngle(view, t);
+    for (double t = 0; t < BonusSteer::kSwayPeriod; t += 0.05) {
+        const float a = BonusSteer::ChooseAngle(view, t);
         EXPECT_GT(a, 0);
         EXPECT_LE(a, view.maxAngle - 1);
         low = std::min(low, a);
         high = std::max(high, a);
     }
-    EXPECT_GT(high - low, SpecialSteer::kSwayDegrees);  // it sweeps, not stands
-    EXPECT_EQ(SpecialSteer::ChooseAngle(Field({}), 1.0), 0.0f);
+    EXPECT_GT(high - low, BonusSteer::kSwayDegrees);  // it sweeps, not stands
+    EXPECT_EQ(BonusSteer::ChooseAngle(Field({}), 1.0), 0.0f);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace Game::BVB::Sim {
 
-class SpecialSteer {
+class BonusSteer {
 public:
     /// Degrees of sway to each side, and seconds of one full sway.
     static constexpr float kSwayDegrees = 8;

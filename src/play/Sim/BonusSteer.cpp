@@ -1,4 +1,4 @@
-#include "play/Sim/SpecialSteer.h"
+#include "play/Sim/BonusSteer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 namespace Game::BVB::Sim {
 
-int SpecialSteer::RichestColumn(const AimView& view) {
+int BonusSteer::RichestColumn(const AimView& view) {
     if (view.columns <= 0) return -1;
     std::vector<long long> hp(static_cast<size_t>(view.columns), 0);
     for (const BlockData& b : view.blocks) {
@@ -28,7 +28,7 @@ int SpecialSteer::RichestColumn(const AimView& view) {
     return best;
 }
 
-float SpecialSteer::ChooseAngle(const AimView& view, double now) {
+float BonusSteer::ChooseAngle(const AimView& view, double now) {
     const int column = RichestColumn(view);
     if (column < 0) return 0;
     // The lowest brick of that column: the stream meets it first.
