@@ -78,6 +78,7 @@ GameObject::GameObject(Key, std::string name) : transform_(std::make_unique<Tran
 }
 
 GameObject::~GameObject() {
+    if (!transform_->children_.empty()) Transform::StructureChanged();
     for (auto& child : transform_->children_) {
         child->transform_->parent_ = nullptr;
         child->transform_->Moved();
@@ -109,6 +110,7 @@ void GameObject::Attach(const std::shared_ptr<Component>& c) {
     if (IsDestroyed()) throw NullReferenceException("cannot add a component to a destroyed object");
     c->owner_ = self();
     components_.push_back(c);
+    Transform::StructureChanged();
     c->RefreshLive(activeInHierarchy_);
 }
 
@@ -329,6 +331,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         std::erase(owner_->scene()->roots_, keep);
     }
     parent_ = target;
+    StructureChanged();
     Moved();
     if (target) {
         target->transform_->children_.push_back(keep);
@@ -646,6 +649,7 @@ void SceneManager::DestroyNow(const std::shared_ptr<Component>& c) {
     if (c->awoken_) Guard([&] { c->OnDestroy(); });
     c->destroyCts_.Cancel();
     c->MarkDestroyed();
+    Transform::StructureChanged();
     if (c->owner_) std::erase(c->owner_->components_, c);
 }
 
@@ -667,6 +671,7 @@ void SceneManager::DestroyNow(const std::shared_ptr<GameObject>& go) {
     if (GameObject* p = go->transform_->parent_) {
         std::erase(p->transform_->children_, go);
         go->transform_->parent_ = nullptr;
+        Transform::StructureChanged();
     } else if (go->scene_) {
         std::erase(go->scene_->roots_, go);
     }

@@ -2,6 +2,7 @@
 /// Position, rotation and scale of a GameObject relative to its parent, and the hierarchy:
 /// ordered children with sibling indices. A parent owns its children.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -84,9 +85,15 @@ public:
     Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
     Vector3 InverseTransformDirection(Vector3 d) const { return rotation().Inverse() * d; }
 
+    /// Changes with every re-parent and every component attached or destroyed, anywhere: what
+    /// caches a result that depends on the hierarchy's shape compares it.
+    static std::uint64_t structureVersion() { return structureVersion_; }
+
 private:
     friend class GameObject;
     friend class SceneManager;
+    static void StructureChanged() { ++structureVersion_; }
+    inline static std::uint64_t structureVersion_ = 1;
     /// Marks the cached world pose of this transform and of everything below it stale. A stale
     /// transform's descendants are all stale (a pose is only computed after its parent's), so
     /// the walk stops there.

@@ -52,6 +52,31 @@ int Insert(std::span<RaycastHit2D> results, int count, const RaycastHit2D& hit) 
     return std::min(count + 1, capacity);
 }
 
+/// The earliest fraction of the move at which a circle of `radius` moved from `start` by
+/// `translation` can touch `box` (the segment against the box grown by the radius and a margin
+/// beyond the casts' own tolerance), or a negative value when it cannot.
+float SweptCircleEntry(const b2AABB& box, b2Vec2 start, b2Vec2 translation, float radius) {
+    const float grow = radius + 4 * b2_linearSlop;
+    const float lo[2] = {box.lowerBound.x - grow, box.lowerBound.y - grow};
+    const float hi[2] = {box.upperBound.x + grow, box.upperBound.y + grow};
+    const float o[2] = {start.x, start.y};
+    const float d[2] = {translation.x, translation.y};
+    float tMin = 0, tMax = 1;
+    for (int axis = 0; axis < 2; ++axis) {
+        if (std::abs(d[axis]) < 1e-12f) {
+            if (o[axis] < lo[axis] || o[axis] > hi[axis]) return -1;
+            continue;
+        }
+        float t1 = (lo[axis] - o[axis]) / d[axis];
+        float t2 = (hi[axis] - o[axis]) / d[axis];
+        if (t1 > t2) std::swap(t1, t2);
+        tMin = std::max(tMin, t1);
+        tMax = std::min(tMax, t2);
+        if (tMin > tMax) return -1;
+    }
+    return tMin;
+}
+
 }  // namespace
 
 Transform* RaycastHit2D::transform() const {
@@ -124,6 +149,18 @@ int Physics2D::CircleCast(Vector2 origin, float radius, Vector2 direction,
             const b2Shape* shape = f->GetShape();
             const b2Transform& xf = f->GetBody()->GetTransform();
             for (int child = 0; child < shape->GetChildCount(); ++child) {
+                // A long cast's box holds most of the world: the exact cast only for shapes whose
+                // box, grown by the circle, the path crosses.
+                b2AABB bounds;
+                shape->ComputeAABB(&bounds, xf, child);
+                const float entry =
+                    SweptCircleEntry(bounds, circleAt.p, translation, circle->m_radius);
+                if (entry < 0) continue;
+                // With the results full, a shape that cannot be met before the farthest kept
+                // hit would not be kept.
+                if (count == static_cast<int>(results.size()) &&
+                    entry * distance > results[static_cast<size_t>(count - 1)].distance)
+                    continue;
                 RaycastHit2D hit;
                 hit.collider = detail::PhysicsWorld::ColliderOf(f);
                 if (b2TestOverlap(shape, child, circle, 0, xf, circleAt)) {

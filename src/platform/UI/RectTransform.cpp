@@ -26,9 +26,14 @@ RectTransform& RectTransform::Ensure(GameObject& object) {
 }
 
 RectTransform* RectTransform::parentRect() const {
+    const std::uint64_t structure = Transform::structureVersion();
+    if (parentAt_ == structure) return parent_;
     Transform* parent = transform().parent();
-    if (!parent) return nullptr;
-    return UI::detail::FirstWithRole<RectTransform>(parent->gameObject(), UI::detail::kRect);
+    parent_ =
+        parent ? UI::detail::FirstWithRole<RectTransform>(parent->gameObject(), UI::detail::kRect)
+               : nullptr;
+    parentAt_ = structure;
+    return parent_;
 }
 
 Rect RectTransform::ParentRectValue() const {
@@ -43,10 +48,15 @@ Vector2 RectTransform::AnchorReference(const Rect& parent) const {
 }
 
 Rect RectTransform::rect() const {
+    const std::uint64_t structure = Transform::structureVersion();
+    if (rectAt_ == layoutVersion_ && rectStructureAt_ == structure) return rect_;
     const Rect parent = ParentRectValue();
     const Vector2 size{parent.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
                        parent.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
-    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    rect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    rectAt_ = layoutVersion_;
+    rectStructureAt_ = structure;
+    return rect_;
 }
 
 void RectTransform::Sync() const {
@@ -70,6 +80,7 @@ void RectTransform::ForceUpdateRectTransforms() const {
 }
 
 void RectTransform::RectChanged() {
+    ++layoutVersion_;
     Sync();
     if (!gameObjectPtr()) return;
     lastRect_ = rect();

@@ -9,6 +9,7 @@
 /// anchored position the next time the rectangle is read. A parent without a rectangle counts
 /// as a zero-sized rectangle at its origin.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/Component.h"
@@ -78,6 +79,15 @@ private:
     mutable Vector2 written_{};
     Rect lastRect_;
     bool hasLastRect_ = false;
+
+    // Rectangles and parents are read on every raycast and drawn frame, all the way up, and
+    // change rarely: cached until any rectangle changes or the hierarchy's shape does.
+    inline static std::uint64_t layoutVersion_ = 1;
+    mutable Rect rect_;
+    mutable std::uint64_t rectAt_ = 0;
+    mutable std::uint64_t rectStructureAt_ = 0;
+    mutable RectTransform* parent_ = nullptr;
+    mutable std::uint64_t parentAt_ = 0;
 };
 
 }  // namespace Engine
