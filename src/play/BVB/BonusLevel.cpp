@@ -257,19 +257,27 @@ void BonusLevel::AddSpecialReward(int id, int count, Vector3 vfxPosition) {
 
 void BonusLevel::RefreshCounters() {
     const BonusLevelScene scene = _host.Scene();
-    const auto show = [this](const Engine::Ref<Engine::UI::Text>& text, int id) {
+    bool shownChanged = false;
+    const auto show = [&](const Engine::Ref<Engine::UI::Text>& text, int id) {
         auto it = _specialLevelRewards.find(id);
         const bool held = it != _specialLevelRewards.end();
         if (held) SetText(text, GameUtils::ItemCountToString(id, it->second));
+        if (auto t = text.Get(); t && t->gameObject().activeSelf() != held) shownChanged = true;
         SetActive(text, held);
     };
     show(scene.cashText, CashId);
     show(scene.coinText, CoinId);
     auto text = scene.cashText.Get();
     if (!text) text = scene.coinText.Get();
-    if (auto* parent = text ? text->transform().parent() : nullptr)
-        if (auto rect = Engine::RectTransform::Find(parent->gameObject()))
-            Engine::UI::LayoutRebuilder::ForceRebuildImmediate(*rect);
+    auto* parent = text ? text->transform().parent() : nullptr;
+    auto rect = parent ? Engine::RectTransform::Find(parent->gameObject()) : nullptr;
+    if (!rect) return;
+    // A counter that appears moves the others at once (the bills fly to them); a new count only
+    // needs the row laid out before the next drawing, once however many hits the frame had.
+    if (shownChanged)
+        Engine::UI::LayoutRebuilder::ForceRebuildImmediate(*rect);
+    else
+        Engine::UI::LayoutRebuilder::MarkLayoutForRebuild(*rect);
 }
 
 Engine::Task<void> BonusLevel::FinishSpecialLevel() {

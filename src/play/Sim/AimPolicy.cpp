@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace Game::BVB::Sim {
 
@@ -242,6 +243,37 @@ double TraceAimPolicy::Estimate(const AimView& view, float degrees, ShotTrace& s
     return value;
 }
 
+std::vector<double> TraceAimPolicy::EstimateAll(const AimView& view,
+                                                const std::vector<float>& angles) const {
+    std::vector<double> values(angles.size());
+    // Each trace is a few dozen casts through the field: a round's hundred and more of them
+    // share out among threads, each with its own tracer.
+    constexpr size_t kPerThread = 24;
+    constexpr unsigned kMaxThreads = 4;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>({angles.size() / kPerThread, cores, kMaxThreads});
+    std::vector<std::unique_ptr<IShotTracer>> tracers;
+    if (view.tracer && threads > 1)
+        for (size_t i = 1; i < threads; ++i)
+            if (auto t = view.tracer->Clone()) tracers.push_back(std::move(t));
+    const size_t parts = tracers.size() + 1;
+    const auto run = [&](size_t part, IShotTracer* tracer) {
+        AimView own = view;
+        if (tracer) own.tracer = tracer;
+        ShotTrace scratch;
+        for (size_t i = part; i < angles.size(); i += parts)
+            values[i] = Estimate(tracer ? own : view, angles[i], scratch);
+    };
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(tracers.size());
+        for (size_t i = 0; i < tracers.size(); ++i)
+            workers.emplace_back(run, i + 1, tracers[i].get());
+        run(0, nullptr);
+    }
+    return values;
+}
+
 float TraceAimPolicy::ChooseAngle(const AimView& view) {
     Learn(view);
     const int limit = static_cast<int>(std::floor(std::max(0.0f, view.maxAngle - 1.0f)));
@@ -250,13 +282,17 @@ float TraceAimPolicy::ChooseAngle(const AimView& view) {
         float degrees;
         double value;
     };
-    std::vector<Candidate> whole;
+    std::vector<float> angles;
     // Outwards from up, so that among equal values the angle nearest to up wins.
     for (int step = 0; step <= 2 * limit; ++step) {
         const int a = (step % 2 == 0) ? step / 2 : -(step + 1) / 2;
         if (_fruitless.count(KeyOf(static_cast<float>(a)))) continue;
-        whole.push_back({static_cast<float>(a), Estimate(view, static_cast<float>(a), scratch)});
+        angles.push_back(static_cast<float>(a));
     }
+    const std::vector<double> values = EstimateAll(view, angles);
+    std::vector<Candidate> whole;
+    whole.reserve(angles.size());
+    for (size_t i = 0; i < angles.size(); ++i) whole.push_back({angles[i], values[i]});
     if (whole.empty()) {
         // Every whole degree has failed: the field must have changed in a way the trace missed.
         _fruitless.clear();

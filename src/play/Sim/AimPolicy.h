@@ -70,6 +70,9 @@ public:
     /// Fills `out` with the contacts of a ball fired at `degrees` (from up, counter-clockwise),
     /// at most `bounces` of them; a contact with the bottom ends the trace.
     virtual void Trace(const AimView& view, float degrees, int bounces, ShotTrace& out) = 0;
+    /// A tracer of the same field for another thread, or null when traces cannot run side by
+    /// side. Traces only read the field, which must not change while they run.
+    virtual std::unique_ptr<IShotTracer> Clone() const { return nullptr; }
 };
 
 class IAimPolicy {
@@ -157,6 +160,8 @@ private:
         bool learnt = false;   ///< `achieved` has been measured
     };
     double Estimate(const AimView& view, float degrees, ShotTrace& scratch) const;
+    /// Estimate of every angle, in order.
+    std::vector<double> EstimateAll(const AimView& view, const std::vector<float>& angles) const;
     void Learn(const AimView& view);
 
     std::map<int, Tried> _tried;

@@ -4,6 +4,7 @@
 /// triggers a ball would pass on the way.
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "platform/Math.h"
@@ -25,6 +26,9 @@ public:
     /// must be the controller's live ones). False when the field has no probe ball to cast.
     bool Prepare(const BlockGameController& controller, const AimView& view);
     void Trace(const AimView& view, float degrees, int bounces, ShotTrace& out) override;
+    std::unique_ptr<IShotTracer> Clone() const override {
+        return std::make_unique<PhysicsShotTracer>(*this);
+    }
 
 private:
     Engine::Vector2 ToGrid(Engine::Vector2 world) const;
