@@ -387,6 +387,14 @@ const Matrix4x4& Transform::localToWorldMatrix() const {
     return world_;
 }
 
+const Matrix4x4& Transform::worldToLocalMatrix() const {
+    if (stale_ & kInverseStale) {
+        worldInverse_ = localToWorldMatrix().Inverse();
+        stale_ &= ~kInverseStale;
+    }
+    return worldInverse_;
+}
+
 Vector3 Transform::position() const {
     return parent_ ? parent_->transform().TransformPoint(localPosition_) : localPosition_;
 }

@@ -79,7 +79,7 @@ public:
 
     /// Cached: recomputed only after this transform or one above it moved.
     const Matrix4x4& localToWorldMatrix() const;
-    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
+    const Matrix4x4& worldToLocalMatrix() const;
     Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
     Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
     Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
@@ -106,8 +106,15 @@ private:
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
     // World pose caches; each bit of `stale_` marks one of them out of date.
-    enum : unsigned char { kMatrixStale = 1, kRotationStale = 2, kScaleStale = 4, kAllStale = 7 };
+    enum : unsigned char {
+        kMatrixStale = 1,
+        kRotationStale = 2,
+        kScaleStale = 4,
+        kInverseStale = 8,
+        kAllStale = 15
+    };
     mutable Matrix4x4 world_{};
+    mutable Matrix4x4 worldInverse_{};
     mutable Quaternion worldRotation_{};
     mutable Vector3 worldScale_{1, 1, 1};
     mutable unsigned char stale_ = kAllStale;

@@ -248,7 +248,7 @@ std::vector<double> TraceAimPolicy::EstimateAll(const AimView& view,
     std::vector<double> values(angles.size());
     // Each trace is a few dozen casts through the field: a round's hundred and more of them
     // share out among threads, each with its own tracer.
-    constexpr size_t kPerThread = 24;
+    constexpr size_t kPerThread = 4;
     constexpr unsigned kMaxThreads = 4;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t threads = std::min<size_t>({angles.size() / kPerThread, cores, kMaxThreads});
@@ -307,14 +307,17 @@ float TraceAimPolicy::ChooseAngle(const AimView& view) {
     std::stable_sort(top.begin(), top.end(),
                      [](const Candidate& a, const Candidate& b) { return a.value > b.value; });
     top.resize(std::min<size_t>(top.size(), 4));
+    std::vector<float> fine;
     for (const Candidate& c : top) {
         for (float offset : {-0.5f, -0.25f, 0.25f, 0.5f}) {
             const float a = c.degrees + offset;
             if (std::abs(a) > static_cast<float>(limit) || _fruitless.count(KeyOf(a))) continue;
-            const double v = Estimate(view, a, scratch);
-            if (v > best.value) best = {a, v};
+            fine.push_back(a);
         }
     }
+    const std::vector<double> fineValues = EstimateAll(view, fine);
+    for (size_t i = 0; i < fine.size(); ++i)
+        if (fineValues[i] > best.value) best = {fine[i], fineValues[i]};
     Tried& t = _tried[KeyOf(best.degrees)];
     // The trust factor compares what was achieved with the plain trace value.
     scratch.Clear();
