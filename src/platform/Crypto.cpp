@@ -20,14 +20,27 @@ Bytes Digest(const EVP_MD* md, std::string_view data) {
     return out;
 }
 
+/// Fetched once: handing OpenSSL the built-in cipher makes it look the implementation up, under
+/// its locks, on every use (a save encrypts on every change).
+const EVP_CIPHER* Fetched(const char* name, const EVP_CIPHER* fallback) {
+    const EVP_CIPHER* fetched = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    return fetched ? fetched : fallback;
+}
+
 const EVP_CIPHER* AesEcb(size_t keyLength) {
     switch (keyLength) {
-        case 16:
-            return EVP_aes_128_ecb();
-        case 24:
-            return EVP_aes_192_ecb();
-        case 32:
-            return EVP_aes_256_ecb();
+        case 16: {
+            static const EVP_CIPHER* const cipher = Fetched("AES-128-ECB", EVP_aes_128_ecb());
+            return cipher;
+        }
+        case 24: {
+            static const EVP_CIPHER* const cipher = Fetched("AES-192-ECB", EVP_aes_192_ecb());
+            return cipher;
+        }
+        case 32: {
+            static const EVP_CIPHER* const cipher = Fetched("AES-256-ECB", EVP_aes_256_ecb());
+            return cipher;
+        }
         default:
             throw std::invalid_argument("AES key must be 16, 24 or 32 bytes");
     }

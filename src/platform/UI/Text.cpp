@@ -93,10 +93,16 @@ float Text::preferredWidth() const {
     const float scale = RenderScale();
     const int px = PixelSize(scale);
     const Font& font = EffectiveFont();
+    // A layout asks several times per pass; measuring breaks and measures every word.
+    Measured& m = measuredWidth_;
+    if (m.font == &font && m.pixelSize == px && m.style == fontStyle_ && m.scale == scale &&
+        m.wrap == -1 && m.text == text_)
+        return m.value;
     int widest = 0;
     for (const auto& line : font.BreakLines(text_, px, fontStyle_, -1))
         widest = std::max(widest, font.MeasureWidth(line, px, fontStyle_));
-    return static_cast<float>(widest) / scale;
+    m = {&font, px, fontStyle_, scale, -1, 0, text_, static_cast<float>(widest) / scale};
+    return m.value;
 }
 
 float Text::preferredHeight() const {
@@ -107,11 +113,16 @@ float Text::preferredHeight() const {
     const int wrap = horizontalOverflow_ == HorizontalWrapMode::Wrap && gameObjectPtr()
                          ? static_cast<int>(std::floor(rectTransform().rect().width * scale))
                          : -1;
+    Measured& m = measuredHeight_;
+    if (m.font == &font && m.pixelSize == px && m.style == fontStyle_ && m.scale == scale &&
+        m.wrap == wrap && m.lineSpacing == lineSpacing_ && m.text == text_)
+        return m.value;
     const auto lines = font.BreakLines(text_, px, fontStyle_, wrap);
     const int skip = font.LineSkip(px, fontStyle_);
     const int step = static_cast<int>(std::lround(skip * std::max(lineSpacing_, 0.0f)));
     const float height = static_cast<float>(lines.size() - 1) * step + static_cast<float>(skip);
-    return height / scale;
+    m = {&font, px, fontStyle_, scale, wrap, lineSpacing_, text_, height / scale};
+    return m.value;
 }
 
 void Text::UpdateTexture() {

@@ -79,6 +79,19 @@ private:
         friend bool operator==(const Inputs&, const Inputs&) = default;
     };
     Inputs inputs_;
+    /// A preferred size and what it was measured from.
+    struct Measured {
+        const Font* font = nullptr;
+        int pixelSize = 0;
+        FontStyle style = FontStyle::Normal;
+        float scale = 0;
+        int wrap = 0;
+        float lineSpacing = 0;
+        std::string text;
+        float value = 0;
+    };
+    mutable Measured measuredWidth_;
+    mutable Measured measuredHeight_;
 
     std::string text_;
     int fontSize_ = 14;
