@@ -129,7 +129,16 @@ float LayoutProperty(const RectTransform& rect, F get, float fallback) {
 namespace detail {
 
 void CheckLayoutGroups() {
-    for (auto* g : Groups().Live()) g->CheckForChanges();
+    // Every frame: the list keeps its memory between frames (a nested call gets its own).
+    static std::vector<LayoutGroup*> frameList;
+    static bool inUse = false;
+    std::vector<LayoutGroup*> nested;
+    std::vector<LayoutGroup*>& groups = inUse ? nested : frameList;
+    const bool outer = !inUse;
+    inUse = true;
+    Groups().LiveInto(groups);
+    for (auto* g : groups) g->CheckForChanges();
+    if (outer) inUse = false;
 }
 
 }  // namespace detail
@@ -303,15 +312,19 @@ void LayoutGroup::SetDirty() {
 }
 
 void LayoutGroup::CheckForChanges() {
-    std::vector<const void*> seen;
-    seen.reserve(transform().childCount() * 2);
-    for (const auto& child : transform().children()) {
-        seen.push_back(child.get());
-        seen.push_back(child->activeSelf() ? this : nullptr);
-    }
+    const auto& children = transform().children();
     const Vector2 size = rectTransform().rect().size();
-    if (seen == seenChildren_ && size == seenSize_) return;
-    seenChildren_ = std::move(seen);
+    // Compared in place: a frame where nothing changed allocates nothing.
+    bool same = size == seenSize_ && seenChildren_.size() == children.size() * 2;
+    for (size_t i = 0; same && i < children.size(); ++i)
+        same = seenChildren_[2 * i] == children[i].get() &&
+               seenChildren_[2 * i + 1] == (children[i]->activeSelf() ? this : nullptr);
+    if (same) return;
+    seenChildren_.clear();
+    for (const auto& child : children) {
+        seenChildren_.push_back(child.get());
+        seenChildren_.push_back(child->activeSelf() ? this : nullptr);
+    }
     seenSize_ = size;
     SetDirty();
 }
