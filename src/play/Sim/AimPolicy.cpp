@@ -249,8 +249,8 @@ std::vector<double> TraceAimPolicy::EstimateAll(const AimView& view,
     // Each trace is a few dozen casts through the field: a round's hundred and more of them
     // share out among threads, each with its own tracer.
     constexpr size_t kPerThread = 4;
-    constexpr unsigned kMaxThreads = 4;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    constexpr unsigned kMaxThreads = 8;
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t threads = std::min<size_t>({angles.size() / kPerThread, cores, kMaxThreads});
     std::vector<std::unique_ptr<IShotTracer>> tracers;
     if (view.tracer && threads > 1)
