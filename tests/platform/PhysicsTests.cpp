@@ -214,6 +214,54 @@ TEST_F(PhysicsTest, CircleCastFindsTheNearestHitsOnTheMaskedLayers) {
     EXPECT_EQ(Physics2D::CircleCast({0, -500}, 20, {0, 1}, hits, 100, both), 0);
 }
 
+TEST_F(PhysicsTest, CircleCastsThatGrazeACornerOrAnEdgeHitIt) {
+    // A 100 × 100 box at the origin; casts pass beside it, up the screen, at a distance from its
+    // right edge. A circle of radius 20 touches the box while it passes closer than 20.
+    Box({0, 0}, {100, 100}, LayerMask::kBlock);
+    const int blocks = LayerMask::GetMask({"Block"});
+    std::array<RaycastHit2D, 5> hits;
+    struct Case {
+        float offset;  // the centre line's distance from the box's right edge
+        bool hits;
+    };
+    for (const Case c : {Case{19.0f, true}, Case{19.9f, true}, Case{23.0f, false},
+                         Case{40.0f, false}, Case{-10.0f, true}}) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(Physics2D::CircleCast({50 + c.offset, -500}, 20, {0, 1}, hits, 2000, blocks),
+                  c.hits ? 1 : 0);
+    }
+    // Diagonally past the top-right corner (at 50, 50): the circle's centre line passes the
+    // corner at 19 (a hit) and at 23 (none), on a long cast whose box covers the whole field.
+    const Vector2 dir = Vector2{1, -1}.normalized();
+    const Vector2 away = Vector2{1, 1}.normalized();
+    for (const Case c : {Case{19.0f, true}, Case{23.0f, false}}) {
+        SCOPED_TRACE(c.offset);
+        const Vector2 pass = Vector2{50, 50} + away * c.offset;
+        EXPECT_EQ(Physics2D::CircleCast(pass - dir * 800, 20, dir, hits, 1600, blocks),
+                  c.hits ? 1 : 0);
+    }
+}
+
+TEST_F(PhysicsTest, AFullResultBufferKeepsTheNearestHitsWhateverTheWorldsOrder) {
+    // Bricks on a line in random order of creation: the five nearest come back, in order, the
+    // same as the first five of a cast with room for all.
+    std::vector<int> order{6, 2, 9, 0, 4, 11, 7, 1, 10, 3, 8, 5};
+    for (int i : order) Box({0, -300.0f + 60 * i}, {40, 20}, LayerMask::kBlock);
+    const int blocks = LayerMask::GetMask({"Block"});
+    std::array<RaycastHit2D, 5> five;
+    std::array<RaycastHit2D, 16> all;
+    for (float x : {0.0f, 25.0f, -30.0f}) {
+        SCOPED_TRACE(x);
+        const int n = Physics2D::CircleCast({x, -600}, 15, {0, 1}, all, 2000, blocks);
+        ASSERT_EQ(n, 12);
+        ASSERT_EQ(Physics2D::CircleCast({x, -600}, 15, {0, 1}, five, 2000, blocks), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(five[i].collider, all[i].collider) << i;
+            EXPECT_EQ(five[i].distance, all[i].distance) << i;
+        }
+    }
+}
+
 TEST_F(PhysicsTest, AColliderCastLeavesOutItsOwnBodyAndReportsOverlapsAtZero) {
     Box({0, 300}, {720, 20}, LayerMask::kWall);
     auto probe = Ball({0, -500}, {0, 0}, 20);

@@ -163,6 +163,42 @@ TEST_F(UIRect, LocalPositionFollowsTheParentRectangle) {
     EXPECT_EQ(leaf->transform().localPosition(), Vector3(-300, -250, 0));
 }
 
+TEST_F(UIRect, ARectangleFollowsItsParentThroughReparentingAndComponentChanges) {
+    auto big = GameObject::Create("Big");
+    RectTransform::Ensure(*big).SetSizeDelta({400, 300});
+    auto small = GameObject::Create("Small");
+    RectTransform::Ensure(*small).SetSizeDelta({100, 50});
+    auto bare = GameObject::Create("Bare");  // no rectangle: counts as zero-sized
+    auto child = GameObject::Create("Child", &big->transform());
+    auto& crt = RectTransform::Ensure(*child);
+    crt.SetAnchorMin({0, 0});
+    crt.SetAnchorMax({1, 1});
+    crt.SetSizeDelta({-20, -20});
+    auto leaf = GameObject::Create("Leaf", &child->transform());
+    auto& lrt = RectTransform::Ensure(*leaf);
+    lrt.SetAnchorMin({0, 0});
+    lrt.SetAnchorMax({1, 1});
+    lrt.SetSizeDelta({0, 0});
+    ExpectRect(lrt.rect(), -190, -140, 380, 280);  // read once, so that a stale answer shows
+
+    child->transform().SetParent(&small->transform());
+    ExpectRect(crt.rect(), -40, -15, 80, 30);
+    ExpectRect(lrt.rect(), -40, -15, 80, 30);
+    child->transform().SetParent(&bare->transform());
+    ExpectRect(lrt.rect(), 10, 10, -20, -20);
+    // A rectangle added to the parent, then taken away again.
+    auto added = bare->AddComponent<RectTransform>();
+    added->SetSizeDelta({200, 100});
+    ExpectRect(lrt.rect(), -90, -40, 180, 80);
+    Destroy(added);
+    runtime.Step(1.0 / 60);  // destruction happens at the frame's end
+    ExpectRect(lrt.rect(), 10, 10, -20, -20);
+    // A grandparent's size reaches the leaf.
+    child->transform().SetParent(&big->transform());
+    RectTransform::Ensure(*big).SetSizeDelta({500, 300});
+    ExpectRect(lrt.rect(), -240, -140, 480, 280);
+}
+
 TEST_F(UIRect, DirectTransformWritesBecomeTheAnchoredPosition) {
     auto parent = GameObject::Create("Parent");
     RectTransform::Ensure(*parent).SetSizeDelta({400, 300});

@@ -1,4 +1,7 @@
 #include <unistd.h>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include <chrono>
 #include <cmath>
@@ -199,6 +202,54 @@ TEST(AimPolicyTest, TheTracingPolicyFiresTheBestWayAndNeverAFruitlessOneAgain) {
     TraceAimPolicy blind;
     AimView lone = Field({Brick(0, 8, 3)});
     EXPECT_EQ(GreedyAimPolicy::FirstBlockHit(lone, blind.ChooseAngle(lone)), 0);
+}
+
+/// The table tracer, copied for each thread that traces.
+class SharedTableTracer final : public IShotTracer {
+public:
+    explicit SharedTableTracer(const TableTracer& table) : _table(table) {}
+    void Trace(const AimView& view, float degrees, int bounces, ShotTrace& out) override {
+        TableTracer copy = _table;  // the table is only read; each trace gets its own scratch
+        copy.Trace(view, degrees, bounces, out);
+    }
+    std::unique_ptr<IShotTracer> Clone() const override {
+        ++clones;
+        return std::make_unique<SharedTableTracer>(*this);
+    }
+    inline static std::atomic<int> clones{0};
+
+private:
+    TableTracer _table;
+};
+
+TEST(AimPolicyTest, TracesSharedOutAmongThreadsChooseAsOneTracerDoes) {
+    using T = TableTracer;
+    // Every whole and quarter degree its own value, so that a value filed under the wrong
+    // angle changes the choice.
+    TableTracer table;
+    for (int tenth = -790; tenth <= 790; tenth += 25) {
+        const int hits = 1 + (std::abs(tenth * 7919) % 13);
+        std::vector<ShotContact> way;
+        for (int i = 0; i < hits; ++i) way.push_back(T::Hit(tenth % 2 == 0 ? 0 : 1));
+        way.push_back(T::Bottom(2000));
+        table.ways[tenth] = way;
+    }
+    SharedTableTracer shared(table);
+    AimView view = Field({Brick(3, 5, 100), Brick(0, 5, 60)});
+    TraceAimPolicy alone, together;
+    SharedTableTracer::clones = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        AimView one = view, many = view;
+        one.tracer = &table;
+        many.tracer = &shared;
+        EXPECT_FLOAT_EQ(together.ChooseAngle(many), alone.ChooseAngle(one));
+        ++view.roundCount;
+        view.blocks[round % 2].hp -= 7;
+    }
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(SharedTableTracer::clones.load(), 0);
+    }
 }
 
 TEST(BalanceTest, PercentilesInterpolateBetweenTheSortedValues) {
