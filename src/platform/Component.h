@@ -39,6 +39,8 @@ public:
         return *owner_;
     }
     std::shared_ptr<GameObject> gameObjectPtr() const { return owner_; }
+    /// Whether the component is on an object: gameObjectPtr() without the reference count.
+    bool attached() const { return owner_ != nullptr; }
     Transform& transform() const;
 
     bool enabled() const { return enabled_; }

@@ -110,8 +110,19 @@ void GameObject::Attach(const std::shared_ptr<Component>& c) {
     if (IsDestroyed()) throw NullReferenceException("cannot add a component to a destroyed object");
     c->owner_ = self();
     components_.push_back(c);
+    uiRoles_ = -1;
     Transform::StructureChanged();
     c->RefreshLive(activeInHierarchy_);
+}
+
+unsigned char GameObject::uiRoles(unsigned char (*classify)(const Component&)) const {
+    if (uiRoles_ < 0) {
+        unsigned char roles = 0;
+        for (const auto& c : components_)
+            if (!c->IsDestroyed()) roles |= c->uiRoles(classify);
+        uiRoles_ = roles;
+    }
+    return static_cast<unsigned char>(uiRoles_);
 }
 
 void GameObject::SetActive(bool value) {
@@ -658,7 +669,10 @@ void SceneManager::DestroyNow(const std::shared_ptr<Component>& c) {
     c->destroyCts_.Cancel();
     c->MarkDestroyed();
     Transform::StructureChanged();
-    if (c->owner_) std::erase(c->owner_->components_, c);
+    if (c->owner_) {
+        std::erase(c->owner_->components_, c);
+        c->owner_->uiRoles_ = -1;
+    }
 }
 
 void SceneManager::DestroyNow(const std::shared_ptr<GameObject>& go) {
@@ -684,6 +698,7 @@ void SceneManager::DestroyNow(const std::shared_ptr<GameObject>& go) {
         std::erase(go->scene_->roots_, go);
     }
     go->components_.clear();
+    go->uiRoles_ = -1;
     go->scene_ = nullptr;
 }
 

@@ -81,6 +81,10 @@ public:
         return out;
     }
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+    /// The union of the UI walk's classification of the live components (see
+    /// Component::uiRoles), remembered until a component is attached or destroyed: a walk asks
+    /// it of every node to pass over what the node does not have.
+    unsigned char uiRoles(unsigned char (*classify)(const Component&)) const;
 
     std::shared_ptr<GameObject> self() {
         return std::static_pointer_cast<GameObject>(shared_from_this());
@@ -105,6 +109,7 @@ private:
 
     std::unique_ptr<Transform> transform_;
     std::vector<std::shared_ptr<Component>> components_;
+    mutable short uiRoles_ = -1;  ///< -1: to be worked out again
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

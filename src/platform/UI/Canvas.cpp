@@ -121,14 +121,14 @@ void Canvas::SetWorldCamera(Camera* cam) {
 }
 
 bool Canvas::isRootCanvas() const {
-    if (!gameObjectPtr()) return true;
+    if (!attached()) return true;
     const Transform* parent = transform().parent();
     return !parent || !FindCanvasOf(parent->gameObject());
 }
 
 Canvas* Canvas::rootCanvas() {
     Canvas* root = this;
-    if (!gameObjectPtr()) return root;
+    if (!attached()) return root;
     for (const Transform* t = transform().parent(); t; t = t->parent())
         if (auto* c = FindCanvasOf(t->gameObject())) {
             root = c;
@@ -173,7 +173,7 @@ ScreenMapping Canvas::screenMapping() const {
 }
 
 void Canvas::FitToScreen() {
-    if (!gameObjectPtr() || !isRootCanvas() || renderMode_ == RenderMode::WorldSpace) return;
+    if (!attached() || !isRootCanvas() || renderMode_ == RenderMode::WorldSpace) return;
     RectTransform& rt = RectTransform::Ensure(gameObject());
     const float scale = scaleFactor();
     const Vector2 size{static_cast<float>(Screen::width()) / scale,

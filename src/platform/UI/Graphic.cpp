@@ -35,14 +35,14 @@ void Graphic::SetVerticesDirty() {
 }
 
 void Graphic::SetLayoutDirty() {
-    if (!gameObjectPtr() || !isActiveAndEnabled()) return;
+    if (!attached() || !isActiveAndEnabled()) return;
     LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 
 void Graphic::SetMaterialDirty() {}
 
 void Graphic::Rebuild() {
-    if (!gameObjectPtr()) return;
+    if (!attached()) return;
     const Rect r = rectTransform().rect();
     if (!verticesDirty_ && hasBuilt_ && r == builtRect_) return;
     mesh_.Clear();
@@ -58,7 +58,7 @@ const VertexHelper& Graphic::mesh() {
 }
 
 bool Graphic::Raycast(Vector2 screen, const Camera* cam) const {
-    if (!gameObjectPtr()) return false;
+    if (!attached()) return false;
     if (!RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screen, cam))
         return false;
     if (!CanvasGroup::BlocksRaycastsInHierarchy(gameObject())) return false;
@@ -82,7 +82,7 @@ void Graphic::OnEnable() {
 }
 
 void Graphic::OnDisable() {
-    if (gameObjectPtr()) LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+    if (attached()) LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 
 }  // namespace Engine::UI

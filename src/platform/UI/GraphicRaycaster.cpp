@@ -61,7 +61,7 @@ void GraphicRaycaster::RaycastAll(Vector2 screen, std::vector<RaycastResult>& ou
 }
 
 const Camera* GraphicRaycaster::eventCamera() const {
-    if (!gameObjectPtr()) return nullptr;
+    if (!attached()) return nullptr;
     const Canvas* canvas = FindCanvasOf(gameObject());
     return canvas ? canvas->renderCamera() : nullptr;
 }

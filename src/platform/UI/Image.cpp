@@ -99,7 +99,7 @@ float Image::preferredHeight() const {
 }
 
 void Image::SetNativeSize() {
-    if (!sprite_ || !gameObjectPtr()) return;
+    if (!sprite_ || !attached()) return;
     RectTransform& rt = rectTransform();
     rt.SetAnchorMax(rt.anchorMin());
     rt.SetSizeDelta({preferredWidth(), preferredHeight()});

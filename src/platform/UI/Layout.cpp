@@ -77,7 +77,7 @@ void Control(RectTransform& rect, int axis) {
 
 /// One rebuild of `rect`: with `deep`, over the whole subtree; else `rect` alone.
 void RebuildOne(RectTransform& rect, bool deep) {
-    if (!rect.gameObjectPtr() || !rect.gameObject().activeInHierarchy()) return;
+    if (!rect.attached() || !rect.gameObject().activeInHierarchy()) return;
     for (int axis = 0; axis < 2; ++axis) {
         if (deep) {
             ForEachBottomUp(rect, [axis](RectTransform& r) { CalculateInput(r, axis); });
@@ -106,7 +106,7 @@ detail::LiveList<LayoutGroup>& Groups() {
 
 template <class F>
 float LayoutProperty(const RectTransform& rect, F get, float fallback) {
-    if (!rect.gameObjectPtr()) return fallback;
+    if (!rect.attached()) return fallback;
     float value = fallback;
     int best = std::numeric_limits<int>::min();
     for (auto* e : InterfacesOf<ILayoutElement>(rect.gameObject())) {
@@ -150,7 +150,7 @@ void LayoutRebuilder::ForceRebuildImmediate(RectTransform& rect) {
 }
 
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform& rect) {
-    if (!rect.gameObjectPtr()) return;
+    if (!rect.attached()) return;
     // The root is the highest object of an unbroken chain of layout groups above `rect`: a
     // change below a group changes what the group does with its siblings.
     RectTransform* root = &rect;
@@ -197,7 +197,7 @@ int LayoutRebuilder::pendingCount() {
 // ---------------------------------------------------------------- utility
 
 void LayoutUtility::Rebuild(RectTransform& rect, bool children) {
-    if (!rect.gameObjectPtr() || !rect.gameObject().activeInHierarchy()) return;
+    if (!rect.attached() || !rect.gameObject().activeInHierarchy()) return;
     if (children) {
         std::vector<std::shared_ptr<RectTransform>> below;
         ForEachBottomUp(rect, [&](RectTransform& r) {
@@ -307,7 +307,7 @@ void LayoutGroup::SetChildAlongAxis(RectTransform& child, int axis, float pos, f
 }
 
 void LayoutGroup::SetDirty() {
-    if (!gameObjectPtr() || !isActiveAndEnabled()) return;
+    if (!attached() || !isActiveAndEnabled()) return;
     LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 
@@ -339,7 +339,7 @@ void LayoutGroup::OnEnable() {
 void LayoutGroup::OnDisable() {
     Groups().Remove(*this);
     seenChildren_.clear();
-    if (gameObjectPtr()) LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+    if (attached()) LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 
 // ---------------------------------------------------------------- rows and columns
@@ -688,7 +688,7 @@ void ContentSizeFitter::SetLayoutVertical() {
 }
 
 void ContentSizeFitter::SetDirty() {
-    if (!gameObjectPtr() || !isActiveAndEnabled()) return;
+    if (!attached() || !isActiveAndEnabled()) return;
     LayoutRebuilder::MarkLayoutForRebuild(RectTransform::Ensure(gameObject()));
 }
 
@@ -697,7 +697,7 @@ void ContentSizeFitter::OnEnable() {
 }
 
 void ContentSizeFitter::OnDisable() {
-    if (gameObjectPtr()) LayoutRebuilder::MarkLayoutForRebuild(RectTransform::Ensure(gameObject()));
+    if (attached()) LayoutRebuilder::MarkLayoutForRebuild(RectTransform::Ensure(gameObject()));
 }
 
 // ---------------------------------------------------------------- element
@@ -744,7 +744,7 @@ void LayoutElement::SetLayoutPriority(int v) {
 }
 
 void LayoutElement::SetDirty() {
-    if (!gameObjectPtr() || !isActiveAndEnabled()) return;
+    if (!attached() || !isActiveAndEnabled()) return;
     LayoutRebuilder::MarkLayoutForRebuild(RectTransform::Ensure(gameObject()));
 }
 
@@ -753,7 +753,7 @@ void LayoutElement::OnEnable() {
 }
 
 void LayoutElement::OnDisable() {
-    if (gameObjectPtr()) LayoutRebuilder::MarkLayoutForRebuild(RectTransform::Ensure(gameObject()));
+    if (attached()) LayoutRebuilder::MarkLayoutForRebuild(RectTransform::Ensure(gameObject()));
 }
 
 }  // namespace Engine::UI

@@ -10,7 +10,7 @@
 namespace Engine::UI {
 
 Rect RectMask2D::screenRect() const {
-    if (!gameObjectPtr()) return {};
+    if (!attached()) return {};
     auto rt = RectTransform::Find(gameObject());
     if (!rt) return {};
     Vector3 corners[4];

@@ -60,7 +60,7 @@ Rect RectTransform::rect() const {
 }
 
 void RectTransform::Sync() const {
-    if (!gameObjectPtr()) return;
+    if (!attached()) return;
     Transform& t = transform();
     const Vector3 local = t.localPosition();
     const Vector2 ref = AnchorReference(ParentRectValue());
@@ -82,7 +82,7 @@ void RectTransform::ForceUpdateRectTransforms() const {
 void RectTransform::RectChanged() {
     ++layoutVersion_;
     Sync();
-    if (!gameObjectPtr()) return;
+    if (!attached()) return;
     lastRect_ = rect();
     hasLastRect_ = true;
     for (const auto& child : transform().children()) {
@@ -192,7 +192,7 @@ void RectTransform::GetLocalCorners(Vector3 (&corners)[4]) const {
 
 void RectTransform::GetWorldCorners(Vector3 (&corners)[4]) const {
     GetLocalCorners(corners);
-    if (!gameObjectPtr()) return;
+    if (!attached()) return;
     // Every rectangle above may have been moved directly; the transforms must agree first.
     for (const RectTransform* r = this; r; r = r->parentRect()) r->Sync();
     const Matrix4x4 m = transform().localToWorldMatrix();

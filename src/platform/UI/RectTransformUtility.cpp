@@ -14,7 +14,7 @@ namespace {
 /// The mapping for a rectangle: its canvas's scale, the given camera's offset.
 UI::ScreenMapping MappingFor(const RectTransform& rect, const Camera* cam) {
     float scale = 1;
-    if (rect.gameObjectPtr()) {
+    if (rect.attached()) {
         if (auto* canvas = UI::FindCanvasOf(rect.gameObject()))
             scale = canvas->rootCanvas()->renderMode() == UI::RenderMode::WorldSpace
                         ? (cam ? cam->pixelsPerUnit() : 1.0f)
@@ -39,7 +39,7 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransfor
                                                               Vector2 screen, const Camera* cam,
                                                               Vector3& world) {
     world = {};
-    if (!rect.gameObjectPtr()) return false;
+    if (!rect.attached()) return false;
     rect.ForceUpdateRectTransforms();
     const UI::ScreenMapping m = MappingFor(rect, cam);
     const Vector3 onScreen = m.ScreenToWorld(screen, 0);

@@ -79,7 +79,7 @@ const Font& Text::EffectiveFont() const {
 }
 
 float Text::RenderScale() const {
-    const Canvas* c = gameObjectPtr() ? canvas() : nullptr;
+    const Canvas* c = attached() ? canvas() : nullptr;
     return c ? c->scaleFactor() : 1.0f;
 }
 
@@ -220,7 +220,7 @@ void Text::PlaceQuad(const Rect& rect, float scale, float hAlign) {
 }
 
 void Text::Rebuild() {
-    if (!gameObjectPtr()) return;
+    if (!attached()) return;
     UpdateTexture();
     Graphic::Rebuild();
 }

@@ -37,10 +37,16 @@ inline unsigned char RolesOf(const Component& c) {
     return c.uiRoles(&Classify);
 }
 
+/// What the object's live components are to the UI, together.
+inline unsigned char RolesOf(const GameObject& go) {
+    return go.uiRoles(&Classify);
+}
+
 /// The object's first component with `role` that is not destroyed, as T; what
 /// GetComponent<T>() answers, without a reference count.
 template <class T>
 T* FirstWithRole(const GameObject& go, Role role) {
+    if (!(RolesOf(go) & role)) return nullptr;
     for (const auto& c : go.components())
         if ((RolesOf(*c) & role) && !c->IsDestroyed()) return static_cast<T*>(c.get());
     return nullptr;

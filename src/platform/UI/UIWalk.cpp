@@ -21,6 +21,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 Canvas* LiveCanvas(const GameObject& go) {
+    if (!(RolesOf(go) & kCanvas)) return nullptr;
     for (const auto& c : go.components())
         if ((RolesOf(*c) & kCanvas) && !c->IsDestroyed() && c->enabled())
             return static_cast<Canvas*>(c.get());
@@ -37,6 +38,7 @@ struct State {
 
 /// What the node itself adds: its groups, masks and raycaster.
 void Apply(const GameObject& go, State& s) {
+    if (!(RolesOf(go) & (kGroup | kMask | kRaycaster))) return;
     for (const auto& c : go.components()) {
         const unsigned char roles = RolesOf(*c);
         if (!(roles & (kGroup | kMask | kRaycaster)) || c->IsDestroyed() || !c->enabled()) continue;
@@ -80,7 +82,9 @@ struct Walker {
         }
         Apply(go, s);
         if (auto* rt = FirstWithRole<RectTransform>(go, kRect)) rt->ForceUpdateRectTransforms();
+        const bool hasGraphics = RolesOf(go) & kGraphic;
         for (const auto& c : go.components()) {
+            if (!hasGraphics) break;
             if (!(RolesOf(*c) & kGraphic)) continue;
             auto* g = static_cast<Graphic*>(c.get());
             if (g->IsDestroyed() || !g->isActiveAndEnabled()) continue;
