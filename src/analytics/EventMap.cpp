@@ -20,4 +20,17 @@ void EventMap::Add(std::string name, ParameterSet parameters) {
     entries_.emplace_back(std::move(name), std::move(parameters));
 }
 
+void EventMap::Merge(EventMap&& result) {
+    for (auto& [name, parameters] : result.entries_) {
+        const ParameterSet* present = Find(name);
+        if (present == nullptr) {
+            entries_.emplace_back(std::move(name), std::move(parameters));
+            continue;
+        }
+        // The same set needs no merge.
+        if (!parameters || !*present || *present == parameters) continue;
+        for (const auto& [key, value] : *parameters) (*present)->TryAdd(key, value);
+    }
+}
+
 }  // namespace Tessik::App::LogEvents

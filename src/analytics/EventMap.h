@@ -33,6 +33,10 @@ public:
 
     /// Appends the entry; throws std::invalid_argument when the name is already present.
     void Add(std::string name, ParameterSet parameters);
+    /// Takes in an intercept's answer: a new name is appended; a name already present gains
+    /// the parameters its set lacks (values already present win).
+    void Merge(EventMap&& result);
+    void Reserve(std::size_t count) { entries_.reserve(count); }
 
 private:
     std::vector<Entry> entries_;
