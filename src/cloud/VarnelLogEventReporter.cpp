@@ -179,7 +179,9 @@ Engine::Task<void> VarnelLogEventReporter::LogEventApartInternal(std::string nam
     std::string& parameters = record.ParametersJson;
     WriteLine(record, [&](std::string& line) {
         std::size_t size = commonFragment_.size() + 2;
-        for (const auto& [key, value] : own) size += key.size() + value.size() + 6;
+        for (const auto& [key, value] : own)
+            size += key.size() + 6 +
+                    (value.size() < kMemoMinBytes ? value.size() : Memo(key, value).json.size());
         parameters.reserve(size + 16);  // a few escapes
         parameters.push_back('{');
         parameters += commonFragment_;
@@ -259,8 +261,9 @@ LogEventDto& VarnelLogEventReporter::NewRecord(std::string name) {
         record.EventTime = local + client->DeltaTimestamp();
         record.LocalTime = local;
     } else {
-        record.LocalTime = detail::LocalNowMilliseconds();
-        record.EventTime = detail::UtcNowMilliseconds();
+        const auto now = detail::NowMilliseconds();
+        record.LocalTime = now.local;
+        record.EventTime = now.utc;
     }
     record.EventName = std::move(name);
     WriteNextId(record.Id);
