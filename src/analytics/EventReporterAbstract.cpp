@@ -90,6 +90,20 @@ std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const 
     if (!common) return std::nullopt;
     for (const auto& [key, value] : own)
         if (commonEventParameters.Contains(key)) return std::nullopt;  // replaces a common one
+    if (!deliversCommonApart) {
+        // The outgoing set in one go: the common part ready, the event's names mapped.
+        StringMap outgoing;
+        outgoing.Reserve(common->size() + own.size());
+        for (const auto& [key, value] : *common) outgoing.AddUnchecked(key, value);
+        for (const auto& [key, value] : own) {
+            std::string mapped;
+            if (eventParameterNameMap.empty() || !MapNameTo(key, eventParameterNameMap, mapped))
+                mapped = key;
+            if (outgoing.Contains(mapped)) return std::nullopt;  // the merge reports the clash
+            outgoing.AddUnchecked(std::move(mapped), value);
+        }
+        return LogEventInternal(MapName(name, eventNameMap), std::move(outgoing));
+    }
     const MappedCommon apart{*common, commonVersion_};
     if (eventParameterNameMap.empty()) {
         // Names stay as they are: the event's own set goes as it is, without a copy.
@@ -126,9 +140,7 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
     // name, then the event's other parameters) is built with its names already mapped.
     static const StringMap kNone;
     const StringMap& own = eventParameters ? *eventParameters : kNone;
-    if (deliversCommonApart) {
-        if (auto apart = TryLogEventApart(name, own)) return std::move(*apart);
-    }
+    if (auto apart = TryLogEventApart(name, own)) return std::move(*apart);
     StringMap outgoing;
     outgoing.Reserve(commonEventParameters.size() + own.size());
     Flags replacedOwn(own.size());

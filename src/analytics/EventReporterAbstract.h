@@ -87,7 +87,10 @@ private:
     /// The mapped common parameters, rebuilt on first use after a change; null when two of
     /// them map to one name.
     const StringMap* MappedCommonParameters();
-    /// The fast delivery of deliversCommonApart; none when the event must take the merge.
+    /// The delivery of an event that replaces no common parameter and whose mapped names do
+    /// not clash: the mapped common parameters are reused as they are, to LogEventApartInternal
+    /// when deliversCommonApart is set, else merged here. None when the event must take the
+    /// merge.
     std::optional<Engine::Task<void>> TryLogEventApart(const std::string& name,
                                                        const StringMap& own);
 

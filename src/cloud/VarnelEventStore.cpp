@@ -170,8 +170,12 @@ void VarnelEventStore::AppendText(std::string_view lines, std::size_t count) {
         mended.append(lines);
         text = mended;
     }
-    Engine::FileUtil::CreateDirectory(file_.parent_path());
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    int fd = ::open(file_.c_str(), kAppend, 0644);
+    if (fd < 0 && errno == ENOENT) {  // the folder is missing: made, then opened again
+        Engine::FileUtil::CreateDirectory(file_.parent_path());
+        fd = ::open(file_.c_str(), kAppend, 0644);
+    }
     if (fd < 0) ThrowErrno("cannot open", file_);
     const char* p = text.data();
     std::size_t left = text.size();
