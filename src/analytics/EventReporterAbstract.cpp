@@ -95,12 +95,16 @@ std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const 
         StringMap outgoing;
         outgoing.Reserve(common->size() + own.size());
         for (const auto& [key, value] : *common) outgoing.AddUnchecked(key, value);
-        for (const auto& [key, value] : own) {
-            std::string mapped;
-            if (eventParameterNameMap.empty() || !MapNameTo(key, eventParameterNameMap, mapped))
-                mapped = key;
-            if (outgoing.Contains(mapped)) return std::nullopt;  // the merge reports the clash
-            outgoing.AddUnchecked(std::move(mapped), value);
+        if (eventParameterNameMap.empty()) {
+            // Names stay as they are, and none of the event's is a common one: no clash.
+            for (const auto& [key, value] : own) outgoing.AddUnchecked(key, value);
+        } else {
+            for (const auto& [key, value] : own) {
+                std::string mapped;
+                if (!MapNameTo(key, eventParameterNameMap, mapped)) mapped = key;
+                if (outgoing.Contains(mapped)) return std::nullopt;  // the merge reports it
+                outgoing.AddUnchecked(std::move(mapped), value);
+            }
         }
         return LogEventInternal(MapName(name, eventNameMap), std::move(outgoing));
     }

@@ -400,6 +400,53 @@ TEST_F(VarnelReporterTest, AChangedDeviceParameterReachesTheNextEventsOnly) {
                       .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+TEST_F(VarnelReporterTest, EachLineIsItsRecordsJsonWhateverTheParametersHold) {
+    Init();
+    const std::string longPlain(80, 'a');
+    const std::string longQuoted = R"([{"code":"coin","value":5},{"code":"q\"uote","value":-1}])" +
+                                   std::string(40, ' ') + "caf\xc3\xa9 \xff\ttab";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> parameters;
+    };
+    const std::vector<Case> cases = {
+        {"short", {{"k", "v\"\\\n"}}},
+        {"long", {{"assets", longQuoted}, {"k", "v"}}},
+        {"again", {{"assets", longQuoted}}},  // the same long value once more
+        {"changed", {{"assets", longPlain}, {"other", longQuoted}}},
+        {"replaces", {{"countryCode", longQuoted}, {"assets", longQuoted + "!"}}},
+        {"none", {}},
+    };
+    for (const auto& c : cases) {
+        auto parameters = MakeParameters();
+        for (const auto& [k, v] : c.parameters) parameters->Set(k, v);
+        ASSERT_TRUE(Client()->LogEvent(c.name, parameters).IsCompleted());
+    }
+    rt->Step(0.25);
+    std::ifstream in(EventFile());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto& waiting = Client()->VarnelReporter()->WaitingList();
+    ASSERT_EQ(lines.size(), waiting.size());
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& record = waiting[i];
+        EXPECT_EQ(lines[i], nlohmann::ordered_json(record).dump(
+                                -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        for (const auto& c : cases) {
+            if (record.EventName != c.name) continue;
+            ++checked;
+            const auto params = json::parse(record.ParametersJson);
+            for (const auto& [k, v] : c.parameters) {
+                const json expected = json::parse(
+                    nlohmann::json(v).dump(-1, ' ', false, json::error_handler_t::replace));
+                EXPECT_EQ(params.at(k), expected) << c.name << " " << k;
+            }
+        }
+    }
+    EXPECT_EQ(checked, cases.size());
+}
+
 TEST_F(VarnelReporterTest, RecordIdsAreVersionFourUuidsUniqueAcrossARestart) {
     const auto isUuid = [](const std::string& id) {
         if (id.size() != 36 || id[14] != '4' || std::string("89ab").find(id[19]) == id.npos)
