@@ -84,7 +84,13 @@ const StringMap* EventReporterAbstract::MappedCommonParameters() {
     return mappedCommonUnique_ ? &mappedCommon_ : nullptr;
 }
 
-std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const std::string& name,
+std::string EventReporterAbstract::OutgoingName(std::string& name) const {
+    std::string mapped;
+    if (MapNameTo(name, eventNameMap, mapped)) return mapped;
+    return std::move(name);
+}
+
+std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(std::string& name,
                                                                           const StringMap& own) {
     const StringMap* common = MappedCommonParameters();
     if (!common) return std::nullopt;
@@ -106,12 +112,12 @@ std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const 
                 outgoing.AddUnchecked(std::move(mapped), value);
             }
         }
-        return LogEventInternal(MapName(name, eventNameMap), std::move(outgoing));
+        return LogEventInternal(OutgoingName(name), std::move(outgoing));
     }
     const MappedCommon apart{*common, commonVersion_};
     if (eventParameterNameMap.empty()) {
         // Names stay as they are: the event's own set goes as it is, without a copy.
-        return LogEventApartInternal(MapName(name, eventNameMap), apart, own);
+        return LogEventApartInternal(OutgoingName(name), apart, own);
     }
     StringMap mappedOwn;
     mappedOwn.Reserve(own.size());
@@ -120,7 +126,7 @@ std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const 
         if (common->Contains(mapped) || mappedOwn.Contains(mapped)) return std::nullopt;
         mappedOwn.AddUnchecked(std::move(mapped), value);
     }
-    return LogEventApartInternal(MapName(name, eventNameMap), apart, mappedOwn);
+    return LogEventApartInternal(OutgoingName(name), apart, mappedOwn);
 }
 
 Engine::Task<void> EventReporterAbstract::LogEventApartInternal(std::string name,
@@ -185,7 +191,7 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
             }
         }
     }
-    return LogEventInternal(MapName(name, eventNameMap), std::move(outgoing));
+    return LogEventInternal(OutgoingName(name), std::move(outgoing));
 }
 
 std::string EventReporterAbstract::MapName(const std::string& eventName, const StringMap& nameMap) {

@@ -91,8 +91,9 @@ private:
     /// not clash: the mapped common parameters are reused as they are, to LogEventApartInternal
     /// when deliversCommonApart is set, else merged here. None when the event must take the
     /// merge.
-    std::optional<Engine::Task<void>> TryLogEventApart(const std::string& name,
-                                                       const StringMap& own);
+    std::optional<Engine::Task<void>> TryLogEventApart(std::string& name, const StringMap& own);
+    /// The event name as it leaves: mapped, or `name` itself, moved out.
+    std::string OutgoingName(std::string& name) const;
 
     StringMap mappedCommon_;
     std::uint64_t commonVersion_ = 1;

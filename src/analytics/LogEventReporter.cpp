@@ -225,8 +225,6 @@ Engine::Task<void> LogEventReporter::Process(std::shared_ptr<LogEventReporter> s
     run.self = std::move(self);
     try {
         detail::LogInformation(*run.logger, [&] { return "Log event: " + name; });
-        // Room for a few derived events without growing.
-        run.events.Reserve(4);
         run.events.Add(std::move(name), std::move(parameters));
         auto wait = Advance(run);
         if (!wait) return detail::Completed();
