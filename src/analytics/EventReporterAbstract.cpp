@@ -74,7 +74,9 @@ const StringMap* EventReporterAbstract::MappedCommonParameters() {
     if (mappedCommonVersion_ != commonVersion_) {
         mappedCommon_.Clear();
         mappedCommonUnique_ = true;
+        commonLengths_ = 0;
         for (const auto& [key, value] : commonEventParameters) {
+            commonLengths_ |= std::uint64_t{1} << (key.size() % 64);
             std::string mapped = MapName(key, eventParameterNameMap);
             if (mappedCommon_.Contains(mapped)) mappedCommonUnique_ = false;
             mappedCommon_.AddUnchecked(std::move(mapped), value);
@@ -94,8 +96,11 @@ std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(std::s
                                                                           const StringMap& own) {
     const StringMap* common = MappedCommonParameters();
     if (!common) return std::nullopt;
-    for (const auto& [key, value] : own)
-        if (commonEventParameters.Contains(key)) return std::nullopt;  // replaces a common one
+    for (const auto& [key, value] : own) {
+        // Names of a length no common one has are passed over without comparing.
+        if ((commonLengths_ >> (key.size() % 64) & 1u) && commonEventParameters.Contains(key))
+            return std::nullopt;  // replaces a common one
+    }
     if (!deliversCommonApart) {
         // The outgoing set in one go: the common part ready, the event's names mapped.
         StringMap outgoing;
@@ -143,7 +148,7 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
     if (!enabledEventNames.empty() && !MatchesAnyNamePattern(enabledEventNames, name)) {
         return detail::Completed();
     }
-    detail::LogInformation(*this,
+    detail::LogInformation(EventLogger(),
                            [&] { return "Log event to: " + Name() + ", event name: " + name; });
 
     // The merged set (the common parameters, each replaced by the event's parameter of that
@@ -223,6 +228,11 @@ bool EventReporterAbstract::MapNameTo(const std::string& eventName, const String
         return true;
     }
     return false;
+}
+
+Common::ILogger& EventReporterAbstract::EventLogger() {
+    if (logger) return *logger;
+    return *Logger();  // stored now, or the shared empty logger, which is never destroyed
 }
 
 void EventReporterAbstract::AfterInitialize(const std::vector<std::string>&, const StringMap&,

@@ -77,6 +77,9 @@ protected:
     /// Set by a reporter that wants the common part apart (above).
     bool deliversCommonApart = false;
 
+    /// Logger() without a reference taken: for the checks made on every event.
+    Common::ILogger& EventLogger();
+
     /// Empty: every event is enabled.
     std::vector<std::string> enabledEventNames;
     CommonEventParameter commonEventParameters;
@@ -98,6 +101,8 @@ private:
     StringMap mappedCommon_;
     std::uint64_t commonVersion_ = 1;
     std::uint64_t mappedCommonVersion_ = 0;
+    /// Bit n set: some common parameter's name is n (modulo 64) characters long.
+    std::uint64_t commonLengths_ = 0;
     bool mappedCommonUnique_ = true;
 };
 

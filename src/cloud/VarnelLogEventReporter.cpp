@@ -249,8 +249,8 @@ void VarnelLogEventReporter::WriteNextId(std::string& id) {
 }
 
 LogEventDto& VarnelLogEventReporter::NewRecord(std::string name) {
-    if (auto logger = Logger(); logger->EnableLogLevel() <= Common::LogLevel::Debug)
-        logger->LogDebug("Log event to Varnel, event name:" + name);
+    if (auto& log = EventLogger(); log.EnableLogLevel() <= Common::LogLevel::Debug)
+        log.LogDebug("Log event to Varnel, event name:" + name);
     auto client = varnel_.lock();
     LogEventDto& record = waitingList_.emplace_back();
     if (client) {
