@@ -74,7 +74,9 @@ const StringMap* EventReporterAbstract::MappedCommonParameters() {
     if (mappedCommonVersion_ != commonVersion_) {
         mappedCommon_.Clear();
         mappedCommonUnique_ = true;
+        commonLengths_ = 0;
         for (const auto& [key, value] : commonEventParameters) {
+            commonLengths_ |= std::uint64_t{1} << (key.size() % 64);
             std::string mapped = MapName(key, eventParameterNameMap);
             if (mappedCommon_.Contains(mapped)) mappedCommonUnique_ = false;
             mappedCommon_.AddUnchecked(std::move(mapped), value);
@@ -84,16 +86,43 @@ const StringMap* EventReporterAbstract::MappedCommonParameters() {
     return mappedCommonUnique_ ? &mappedCommon_ : nullptr;
 }
 
-std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const std::string& name,
+std::string EventReporterAbstract::OutgoingName(std::string& name) const {
+    std::string mapped;
+    if (MapNameTo(name, eventNameMap, mapped)) return mapped;
+    return std::move(name);
+}
+
+std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(std::string& name,
                                                                           const StringMap& own) {
     const StringMap* common = MappedCommonParameters();
     if (!common) return std::nullopt;
-    for (const auto& [key, value] : own)
-        if (commonEventParameters.Contains(key)) return std::nullopt;  // replaces a common one
+    for (const auto& [key, value] : own) {
+        // Names of a length no common one has are passed over without comparing.
+        if ((commonLengths_ >> (key.size() % 64) & 1u) && commonEventParameters.Contains(key))
+            return std::nullopt;  // replaces a common one
+    }
+    if (!deliversCommonApart) {
+        // The outgoing set in one go: the common part ready, the event's names mapped.
+        StringMap outgoing;
+        outgoing.Reserve(common->size() + own.size());
+        for (const auto& [key, value] : *common) outgoing.AddUnchecked(key, value);
+        if (eventParameterNameMap.empty()) {
+            // Names stay as they are, and none of the event's is a common one: no clash.
+            for (const auto& [key, value] : own) outgoing.AddUnchecked(key, value);
+        } else {
+            for (const auto& [key, value] : own) {
+                std::string mapped;
+                if (!MapNameTo(key, eventParameterNameMap, mapped)) mapped = key;
+                if (outgoing.Contains(mapped)) return std::nullopt;  // the merge reports it
+                outgoing.AddUnchecked(std::move(mapped), value);
+            }
+        }
+        return LogEventInternal(OutgoingName(name), std::move(outgoing));
+    }
     const MappedCommon apart{*common, commonVersion_};
     if (eventParameterNameMap.empty()) {
         // Names stay as they are: the event's own set goes as it is, without a copy.
-        return LogEventApartInternal(MapName(name, eventNameMap), apart, own);
+        return LogEventApartInternal(OutgoingName(name), apart, own);
     }
     StringMap mappedOwn;
     mappedOwn.Reserve(own.size());
@@ -102,7 +131,7 @@ std::optional<Engine::Task<void>> EventReporterAbstract::TryLogEventApart(const 
         if (common->Contains(mapped) || mappedOwn.Contains(mapped)) return std::nullopt;
         mappedOwn.AddUnchecked(std::move(mapped), value);
     }
-    return LogEventApartInternal(MapName(name, eventNameMap), apart, mappedOwn);
+    return LogEventApartInternal(OutgoingName(name), apart, mappedOwn);
 }
 
 Engine::Task<void> EventReporterAbstract::LogEventApartInternal(std::string name,
@@ -119,16 +148,14 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
     if (!enabledEventNames.empty() && !MatchesAnyNamePattern(enabledEventNames, name)) {
         return detail::Completed();
     }
-    detail::LogInformation(*this,
+    detail::LogInformation(EventLogger(),
                            [&] { return "Log event to: " + Name() + ", event name: " + name; });
 
     // The merged set (the common parameters, each replaced by the event's parameter of that
     // name, then the event's other parameters) is built with its names already mapped.
     static const StringMap kNone;
     const StringMap& own = eventParameters ? *eventParameters : kNone;
-    if (deliversCommonApart) {
-        if (auto apart = TryLogEventApart(name, own)) return std::move(*apart);
-    }
+    if (auto apart = TryLogEventApart(name, own)) return std::move(*apart);
     StringMap outgoing;
     outgoing.Reserve(commonEventParameters.size() + own.size());
     Flags replacedOwn(own.size());
@@ -169,7 +196,7 @@ Engine::Task<void> EventReporterAbstract::LogEvent(std::string name, ParameterSe
             }
         }
     }
-    return LogEventInternal(MapName(name, eventNameMap), std::move(outgoing));
+    return LogEventInternal(OutgoingName(name), std::move(outgoing));
 }
 
 std::string EventReporterAbstract::MapName(const std::string& eventName, const StringMap& nameMap) {
@@ -201,6 +228,11 @@ bool EventReporterAbstract::MapNameTo(const std::string& eventName, const String
         return true;
     }
     return false;
+}
+
+Common::ILogger& EventReporterAbstract::EventLogger() {
+    if (logger) return *logger;
+    return *Logger();  // stored now, or the shared empty logger, which is never destroyed
 }
 
 void EventReporterAbstract::AfterInitialize(const std::vector<std::string>&, const StringMap&,

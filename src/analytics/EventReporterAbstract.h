@@ -77,6 +77,9 @@ protected:
     /// Set by a reporter that wants the common part apart (above).
     bool deliversCommonApart = false;
 
+    /// Logger() without a reference taken: for the checks made on every event.
+    Common::ILogger& EventLogger();
+
     /// Empty: every event is enabled.
     std::vector<std::string> enabledEventNames;
     CommonEventParameter commonEventParameters;
@@ -87,13 +90,19 @@ private:
     /// The mapped common parameters, rebuilt on first use after a change; null when two of
     /// them map to one name.
     const StringMap* MappedCommonParameters();
-    /// The fast delivery of deliversCommonApart; none when the event must take the merge.
-    std::optional<Engine::Task<void>> TryLogEventApart(const std::string& name,
-                                                       const StringMap& own);
+    /// The delivery of an event that replaces no common parameter and whose mapped names do
+    /// not clash: the mapped common parameters are reused as they are, to LogEventApartInternal
+    /// when deliversCommonApart is set, else merged here. None when the event must take the
+    /// merge.
+    std::optional<Engine::Task<void>> TryLogEventApart(std::string& name, const StringMap& own);
+    /// The event name as it leaves: mapped, or `name` itself, moved out.
+    std::string OutgoingName(std::string& name) const;
 
     StringMap mappedCommon_;
     std::uint64_t commonVersion_ = 1;
     std::uint64_t mappedCommonVersion_ = 0;
+    /// Bit n set: some common parameter's name is n (modulo 64) characters long.
+    std::uint64_t commonLengths_ = 0;
     bool mappedCommonUnique_ = true;
 };
 

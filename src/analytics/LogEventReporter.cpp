@@ -6,6 +6,7 @@
 
 #include "analytics/detail/Completed.h"
 #include "analytics/detail/LogText.h"
+#include "analytics/detail/TaskValue.h"
 
 namespace Tessik::App::LogEvents {
 
@@ -171,45 +172,86 @@ Engine::Task<void> LogEventReporter::LogEvent(std::string name, ParameterSet eve
     return Process(std::move(self), std::move(name), std::move(eventParameters));
 }
 
+struct LogEventReporter::Run {
+    std::shared_ptr<LogEventReporter> self;
+    std::shared_ptr<Common::ILogger> logger;
+    std::shared_ptr<const InterceptList> intercepts;
+    /// Taken once the intercepts are through, so a reporter registered meanwhile gets it.
+    std::shared_ptr<const ReporterList> reporters;
+    EventMap events;
+    std::size_t intercept = 0;
+    std::size_t reporter = 0;
+    /// The next entry of `events` for the current intercept or reporter.
+    std::size_t entry = 0;
+    /// The entries the current intercept sees: what earlier intercepts made, not what it adds
+    /// in this pass (entries are only ever appended).
+    std::size_t seen = 0;
+};
+
+struct LogEventReporter::Wait {
+    std::optional<Engine::Task<EventMap>> answer;
+    Engine::Task<void> delivery;
+};
+
+std::optional<LogEventReporter::Wait> LogEventReporter::Advance(Run& run) {
+    const InterceptList& intercepts = *run.intercepts;
+    for (; run.intercept < intercepts.size(); ++run.intercept, run.entry = 0) {
+        if (run.entry == 0) run.seen = run.events.size();
+        while (run.entry < run.seen) {
+            const auto& [name, parameters] = run.events[run.entry++];
+            auto answer = intercepts[run.intercept]->Execute(name, parameters);
+            if (!answer.IsCompleted()) return Wait{std::move(answer), {}};
+            run.events.Merge(detail::TakeCompletedValue(answer));
+        }
+    }
+    if (!run.reporters) run.reporters = run.self->eventReporters_;
+    const ReporterList& reporters = *run.reporters;
+    for (; run.reporter < reporters.size(); ++run.reporter, run.entry = 0) {
+        while (run.entry < run.events.size()) {
+            const auto& [name, parameters] = run.events[run.entry++];
+            auto delivery = reporters[run.reporter]->LogEvent(name, parameters);
+            if (!delivery.IsCompleted()) return Wait{std::nullopt, std::move(delivery)};
+            delivery.Result();  // rethrows a failed delivery
+        }
+    }
+    return std::nullopt;
+}
+
 Engine::Task<void> LogEventReporter::Process(std::shared_ptr<LogEventReporter> self,
                                              std::string name, ParameterSet parameters) {
-    auto logger = self->Logger();
+    Run run;
+    run.logger = self->Logger();
+    run.intercepts = self->interceptsByOrder_;
+    run.self = std::move(self);
     try {
-        detail::LogInformation(*logger, [&] { return "Log event: " + name; });
+        detail::LogInformation(*run.logger, [&] { return "Log event: " + name; });
+        run.events.Add(std::move(name), std::move(parameters));
+        auto wait = Advance(run);
+        if (!wait) return detail::Completed();
+        return Resume(std::move(run), std::move(*wait));
+    } catch (...) {
+        detail::LogFailure(*run.logger, std::current_exception());
+    }
+    return detail::Completed();
+}
 
-        EventMap events(name, parameters);
-        const auto intercepts = self->interceptsByOrder_;
-        for (const auto& intercept : *intercepts) {
-            // The intercept sees what earlier intercepts made, not what it adds in this pass:
-            // entries are only ever appended, so the first `count` are this pass's snapshot.
-            const std::size_t count = events.size();
-            for (std::size_t i = 0; i < count; ++i) {
-                auto execute = intercept->Execute(events[i].first, events[i].second);
-                EventMap result = co_await execute;
-                for (const auto& [resultName, resultParameters] : result) {
-                    const ParameterSet* present = events.Find(resultName);
-                    if (present == nullptr) {
-                        events.Add(resultName, resultParameters);
-                        continue;
-                    }
-                    // Values already present win; the same set needs no merge.
-                    if (!resultParameters || !*present || *present == resultParameters) continue;
-                    for (const auto& [key, value] : *resultParameters) {
-                        (*present)->TryAdd(key, value);
-                    }
-                }
-            }
-        }
-
-        const auto reporters = self->eventReporters_;
-        for (const auto& reporter : *reporters) {
-            for (const auto& [eventName, eventParameters] : events) {
-                auto delivery = reporter->LogEvent(eventName, eventParameters);
+Engine::Task<void> LogEventReporter::Resume(Run run, Wait wait) {
+    try {
+        for (;;) {
+            if (wait.answer) {
+                auto answer = std::move(*wait.answer);
+                EventMap result = co_await answer;
+                run.events.Merge(std::move(result));
+            } else {
+                auto delivery = std::move(wait.delivery);
                 co_await delivery;
             }
+            auto next = Advance(run);
+            if (!next) co_return;
+            wait = std::move(*next);
         }
     } catch (...) {
-        detail::LogFailure(*logger, std::current_exception());
+        detail::LogFailure(*run.logger, std::current_exception());
     }
 }
 

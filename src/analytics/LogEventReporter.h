@@ -19,6 +19,7 @@
 /// "Send pending event:<event> to <reporter>". Main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,18 @@ private:
     using InterceptList = std::vector<std::shared_ptr<ILogEventIntercept>>;
 
     static std::shared_ptr<LogEventReporter> Instance();
+
+    /// One event on its way: where it stands in the intercepts and reporters.
+    struct Run;
+    /// What a Run waits for: an intercept's answer or a reporter's delivery.
+    struct Wait;
+    /// Takes the event as far as it goes without waiting (no coroutine, so an event whose
+    /// intercepts and reporters all answer at once costs no frame); a wait is finished by
+    /// Resume. Throws what an intercept or a reporter failed with.
+    static std::optional<Wait> Advance(Run& run);
     static Engine::Task<void> Process(std::shared_ptr<LogEventReporter> self, std::string name,
                                       ParameterSet parameters);
+    static Engine::Task<void> Resume(Run run, Wait wait);
     static Engine::Task<void> Observe(Engine::Task<void> task,
                                       std::shared_ptr<Common::ILogger> logger);
     std::shared_ptr<ILogEventReporter> FindReporter(const std::string& name) const;

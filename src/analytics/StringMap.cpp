@@ -62,7 +62,11 @@ std::string DuplicateKeyMessage(std::string_view name) {
 }
 
 ParameterSet MakeParameters(std::initializer_list<StringMap::Entry> entries) {
-    return std::make_shared<StringMap>(entries);
+    auto parameters = std::make_shared<StringMap>();
+    // Room for what the intercepts add in place (the asset balances, say) without growing.
+    if (entries.size() > 0) parameters->Reserve(entries.size() + 2);
+    for (const auto& [name, value] : entries) parameters->Set(name, value);
+    return parameters;
 }
 
 namespace {

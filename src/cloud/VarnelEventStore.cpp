@@ -44,40 +44,49 @@ VarnelEventStore::VarnelEventStore(fs::path file) : VarnelEventStore(std::move(f
 VarnelEventStore::VarnelEventStore(fs::path file, Limits limits)
     : file_(std::move(file)), limits_(limits) {}
 
-void VarnelEventStore::AppendLine(std::string& out, const LogEventDto& record,
-                                  std::string_view parametersJsonString) {
-    // Written straight in the record's member order: the same text as its JSON's Dump.
-    const auto optional = [&out](const OptionalString& text) {
-        if (text) {
-            detail::AppendJsonString(out, *text);
-        } else {
-            out += "null";
-        }
-    };
-    const auto number = [&out](std::int64_t value) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        out.append(digits, end);
-    };
+namespace {
+
+void AppendOptional(std::string& out, const OptionalString& text) {
+    if (text) {
+        detail::AppendJsonString(out, *text);
+    } else {
+        out += "null";
+    }
+}
+
+void AppendNumber(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+}  // namespace
+
+// Written straight in the record's member order: the same text as its JSON's Dump.
+void VarnelEventStore::AppendLineHead(std::string& out, const LogEventDto& record) {
     out += "{\"appId\":";
-    optional(record.AppId);
+    AppendOptional(out, record.AppId);
     out += ",\"accountId\":";
-    optional(record.AccountId);
+    AppendOptional(out, record.AccountId);
     out += ",\"eventName\":";
     detail::AppendJsonString(out, record.EventName);
     out += ",\"parametersJson\":";
-    if (parametersJsonString.empty()) {
-        detail::AppendJsonString(out, record.ParametersJson);
-    } else {
-        out += parametersJsonString;
-    }
+}
+
+void VarnelEventStore::AppendLineTail(std::string& out, const LogEventDto& record) {
     out += ",\"eventTime\":";
-    number(record.EventTime);
+    AppendNumber(out, record.EventTime);
     out += ",\"localTime\":";
-    number(record.LocalTime);
+    AppendNumber(out, record.LocalTime);
     out += ",\"id\":";
     detail::AppendJsonString(out, record.Id);
     out.push_back('}');
+}
+
+void VarnelEventStore::AppendLine(std::string& out, const LogEventDto& record) {
+    AppendLineHead(out, record);
+    detail::AppendJsonString(out, record.ParametersJson);
+    AppendLineTail(out, record);
 }
 
 std::string VarnelEventStore::Line(const LogEventDto& record) {
@@ -161,8 +170,12 @@ void VarnelEventStore::AppendText(std::string_view lines, std::size_t count) {
         mended.append(lines);
         text = mended;
     }
-    Engine::FileUtil::CreateDirectory(file_.parent_path());
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    int fd = ::open(file_.c_str(), kAppend, 0644);
+    if (fd < 0 && errno == ENOENT) {  // the folder is missing: made, then opened again
+        Engine::FileUtil::CreateDirectory(file_.parent_path());
+        fd = ::open(file_.c_str(), kAppend, 0644);
+    }
     if (fd < 0) ThrowErrno("cannot open", file_);
     const char* p = text.data();
     std::size_t left = text.size();

@@ -69,10 +69,12 @@ public:
 
     /// One record's line, without the line feed.
     static std::string Line(const LogEventDto& record);
-    /// Appends one record's line, without the line feed. `parametersJsonString`, when given,
-    /// is ParametersJson already written as a JSON string (quotes included).
-    static void AppendLine(std::string& out, const LogEventDto& record,
-                           std::string_view parametersJsonString = {});
+    /// Appends one record's line, without the line feed.
+    static void AppendLine(std::string& out, const LogEventDto& record);
+    /// The line in two parts, for a writer that has ParametersJson as a JSON string at hand:
+    /// the members before its value ("parametersJson": included), and those after it.
+    static void AppendLineHead(std::string& out, const LogEventDto& record);
+    static void AppendLineTail(std::string& out, const LogEventDto& record);
     /// The bytes a record takes in the file, its line feed included.
     static std::size_t RecordBytes(const LogEventDto& record);
     /// Drops the oldest records from the front of `records` until at most `limits` remain and

@@ -4,6 +4,7 @@
 #include <exception>
 #include <unordered_set>
 
+#include "analytics/detail/Completed.h"
 #include "cloud/HttpUtility.h"
 #include "cloud/Varnel.h"
 #include "cloud/detail/CloudJson.h"
@@ -153,8 +154,12 @@ Engine::Task<void> VarnelLogEventReporter::LogEventInternal(std::string name,
     bool first = true;
     AppendMembers(parameters, eventParameters, first);
     parameters.push_back('}');
-    AddRecord(std::move(name), std::move(parameters));
-    return {};
+    LogEventDto& record = NewRecord(std::move(name));
+    record.ParametersJson = std::move(parameters);
+    WriteLine(record, [&record](std::string& line) {
+        detail::AppendJsonString(line, record.ParametersJson);
+    });
+    return LogEvents::detail::Completed();
 }
 
 Engine::Task<void> VarnelLogEventReporter::LogEventApartInternal(std::string name,
@@ -168,38 +173,41 @@ Engine::Task<void> VarnelLogEventReporter::LogEventApartInternal(std::string nam
         detail::AppendJsonStringContent(commonFragmentString_, commonFragment_);
         commonFragmentVersion_ = common.version;
     }
+    LogEventDto& record = NewRecord(std::move(name));
     // The record's line carries the parameters once more, as a string: both forms are written
-    // side by side, the common part of each ready.
-    std::string parameters;
-    parameters.reserve(commonFragment_.size() + 32 * own.size() + 2);
-    parameters.push_back('{');
-    parameters += commonFragment_;
-    parametersString_.clear();
-    parametersString_ += "\"{";
-    parametersString_ += commonFragmentString_;
-    bool first = commonFragment_.empty();
-    for (const auto& [key, value] : own) {
-        const std::size_t from = parameters.size();
-        if (!first) parameters.push_back(',');
-        first = false;
-        detail::AppendJsonString(parameters, key);
-        parameters.push_back(':');
-        if (value.size() < kMemoMinBytes) {
-            detail::AppendJsonString(parameters, value);
-            detail::AppendJsonStringContent(parametersString_,
-                                            std::string_view(parameters).substr(from));
-            continue;
+    // side by side, the common part of each ready, the string form straight into the line.
+    std::string& parameters = record.ParametersJson;
+    WriteLine(record, [&](std::string& line) {
+        std::size_t size = commonFragment_.size() + 2;
+        for (const auto& [key, value] : own)
+            size += key.size() + 6 +
+                    (value.size() < kMemoMinBytes ? value.size() : Memo(key, value).json.size());
+        parameters.reserve(size + 16);  // a few escapes
+        parameters.push_back('{');
+        parameters += commonFragment_;
+        line += "\"{";
+        line += commonFragmentString_;
+        bool first = commonFragment_.empty();
+        for (const auto& [key, value] : own) {
+            const std::size_t from = parameters.size();
+            if (!first) parameters.push_back(',');
+            first = false;
+            detail::AppendJsonString(parameters, key);
+            parameters.push_back(':');
+            if (value.size() < kMemoMinBytes) {
+                detail::AppendJsonString(parameters, value);
+                detail::AppendJsonStringContent(line, std::string_view(parameters).substr(from));
+                continue;
+            }
+            detail::AppendJsonStringContent(line, std::string_view(parameters).substr(from));
+            const ValueMemo& memo = Memo(key, value);
+            parameters += memo.json;
+            line += memo.jsonString;
         }
-        detail::AppendJsonStringContent(parametersString_,
-                                        std::string_view(parameters).substr(from));
-        const ValueMemo& memo = Memo(key, value);
-        parameters += memo.json;
-        parametersString_ += memo.jsonString;
-    }
-    parameters.push_back('}');
-    parametersString_ += "}\"";
-    AddRecord(std::move(name), std::move(parameters), parametersString_);
-    return {};
+        parameters.push_back('}');
+        line += "}\"";
+    });
+    return LogEvents::detail::Completed();
 }
 
 const VarnelLogEventReporter::ValueMemo& VarnelLogEventReporter::Memo(const std::string& name,
@@ -224,7 +232,7 @@ const VarnelLogEventReporter::ValueMemo& VarnelLogEventReporter::Memo(const std:
     return *it;
 }
 
-std::string VarnelLogEventReporter::NextId() {
+void VarnelLogEventReporter::WriteNextId(std::string& id) {
     if (idsLeft_ == 0) {
         // "xxxxxxxx-xxxx-4xxx-yxxx-" and the last group, 12 hex digits.
         const std::string drawn = Engine::Guid::NewGuid().ToString();
@@ -235,40 +243,52 @@ std::string VarnelLogEventReporter::NextId() {
     --idsLeft_;
     idNode_ = (idNode_ + 1) & ((std::uint64_t{1} << 48) - 1);
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    id.reserve(36);
-    id = idPrefix_;
-    for (int shift = 44; shift >= 0; shift -= 4) id.push_back(kHex[(idNode_ >> shift) & 0xF]);
-    return id;
+    id.resize(36);
+    idPrefix_.copy(id.data(), 24);
+    for (int i = 0; i < 12; ++i) id[24 + i] = kHex[(idNode_ >> (44 - 4 * i)) & 0xF];
 }
 
-void VarnelLogEventReporter::AddRecord(std::string name, std::string parametersJson,
-                                       std::string_view parametersJsonString) {
-    if (auto logger = Logger(); logger->EnableLogLevel() <= Common::LogLevel::Debug)
-        logger->LogDebug("Log event to Varnel, event name:" + name);
+LogEventDto& VarnelLogEventReporter::NewRecord(std::string name) {
+    if (auto& log = EventLogger(); log.EnableLogLevel() <= Common::LogLevel::Debug)
+        log.LogDebug("Log event to Varnel, event name:" + name);
     auto client = varnel_.lock();
-    LogEventDto record;
+    LogEventDto& record = waitingList_.emplace_back();
     if (client) {
         record.AppId = detail::NullIfEmpty(client->AppId());
         record.AccountId = detail::NullIfEmpty(client->User().VarnelId);
-        record.EventTime = client->LocalTimestamp() + client->DeltaTimestamp();
-        record.LocalTime = client->LocalTimestamp();
+        // One reading of the clock for both: they differ by exactly the server offset.
+        const std::int64_t local = client->LocalTimestamp();
+        record.EventTime = local + client->DeltaTimestamp();
+        record.LocalTime = local;
     } else {
-        record.LocalTime = detail::LocalNowMilliseconds();
-        record.EventTime = detail::UtcNowMilliseconds();
+        const auto now = detail::NowMilliseconds();
+        record.LocalTime = now.local;
+        record.EventTime = now.utc;
     }
     record.EventName = std::move(name);
-    record.ParametersJson = std::move(parametersJson);
-    record.Id = NextId();
+    WriteNextId(record.Id);
+    return record;
+}
+
+template <class WriteParameters>
+void VarnelLogEventReporter::WriteLine(const LogEventDto& record, WriteParameters&& write) {
     if (unsavedTextLines_ != unsaved_) {  // the text no longer matches: start it again
         unsavedText_.clear();
         unsavedTextLines_ = 0;
     }
     const std::size_t before = unsavedText_.size();
-    VarnelEventStore::AppendLine(unsavedText_, record, parametersJsonString);
-    unsavedText_.push_back('\n');
+    try {
+        VarnelEventStore::AppendLineHead(unsavedText_, record);
+        write(unsavedText_);
+        VarnelEventStore::AppendLineTail(unsavedText_, record);
+        unsavedText_.push_back('\n');
+    } catch (...) {
+        // Neither a half line nor a record without one stays behind.
+        unsavedText_.resize(before);
+        waitingList_.pop_back();
+        throw;
+    }
     waitingBytes_ += unsavedText_.size() - before;
-    waitingList_.push_back(std::move(record));
     ++unsaved_;
     ++unsavedTextLines_;
 }

@@ -107,19 +107,19 @@ private:
     /// Reads the list an older version stored in the local storage; none when there is none.
     Engine::Task<std::vector<LogEventDto>> TakeLegacyWaitingList();
 
-    /// Makes the record of one event and adds it to the waiting list.
-    /// `parametersJsonString`: the parameters already as a JSON string, when at hand.
-    void AddRecord(std::string name, std::string parametersJson,
-                   std::string_view parametersJsonString = {});
-    /// A fresh record id (see above).
-    std::string NextId();
+    /// Adds the record of one event to the waiting list, all but its parameters filled in.
+    LogEventDto& NewRecord(std::string name);
+    /// Adds the line of the newest record to the unsaved text; `write` appends ParametersJson
+    /// as a JSON string (and may fill it in as it goes). A failure takes the record back out.
+    template <class WriteParameters>
+    void WriteLine(const LogEventDto& record, WriteParameters&& write);
+    /// A fresh record id (see above), written over `id`.
+    void WriteNextId(std::string& id);
 
     /// The JSON members of the common parameters ("k":"v",…) and the version they are of.
     std::string commonFragment_;
     /// commonFragment_ as the inside of a JSON string.
     std::string commonFragmentString_;
-    /// Reused for each event's parameters as a JSON string.
-    std::string parametersString_;
     /// A long event parameter (an asset list, say) is mostly the same from one event to the
     /// next: its last value is kept with both its written forms.
     struct ValueMemo {

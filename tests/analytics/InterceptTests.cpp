@@ -130,6 +130,38 @@ TEST_F(InterceptTest, AssetParameterAlreadyPresentDropsTheEvent) {
     EXPECT_TRUE(log.Contains(LogType::Error, "Key: assets"));
 }
 
+TEST_F(InterceptTest, AssetInterceptWaitsForBalancesThatComeLater) {
+    // An accessor that answers later, or fails (at once, or later).
+    class LaterAssets : public IAssetAccessor {
+    public:
+        Engine::TaskCompletionSource<std::vector<Asset>> answer;
+        bool throwAtOnce = false;
+        Engine::Task<std::vector<Asset>> GetAssets() override {
+            if (throwAtOnce) throw std::runtime_error("no balances");
+            return answer.GetTask();
+        }
+    };
+    auto accessor = std::make_shared<LaterAssets>();
+    LogEventReporter::AddIntercept(std::make_shared<AssetEventIntercept>(accessor, "assets"));
+    auto waiting = LogEventReporter::LogEvent("e", MakeParameters({{"k", "v"}}));
+    EXPECT_FALSE(waiting.IsCompleted());
+    accessor->answer.TrySetResult({{"coin", 3}});
+    ASSERT_TRUE(waiting.IsCompleted());
+    EXPECT_EQ(reporter->events,
+              (std::vector<Delivered>{
+                  {"e", {{"k", "v"}, {"assets", R"([{"code":"coin","value":3}])"}}}}));
+
+    accessor->answer = {};
+    auto failing = LogEventReporter::LogEvent("late", nullptr);
+    accessor->answer.TrySetException(std::make_exception_ptr(std::runtime_error("gone")));
+    ASSERT_TRUE(failing.IsCompleted());
+    accessor->throwAtOnce = true;
+    Log("atOnce");
+    EXPECT_EQ(reporter->events.size(), 1u) << "an event without its balances is dropped";
+    EXPECT_TRUE(log.Contains(LogType::Error, "gone"));
+    EXPECT_TRUE(log.Contains(LogType::Error, "no balances"));
+}
+
 // ---------------------------------------------------------------- A/B group intercept
 
 TEST_F(InterceptTest, AbGroupDuplicatesMatchingEventsInGroupOrder) {

@@ -500,6 +500,82 @@ TEST_F(InFlightTest, RegistrationsWhileAnEventIsSuspendedKeepItsIterationValid) 
     EXPECT_EQ(slow->events.size(), 1u);
 }
 
+TEST_F(InFlightTest, AnEventResumedAfterAWaitTakesEveryLaterStepInOrder) {
+    // The first intercept answers later, with a derived event and an extra parameter for the
+    // logged one; the second answers at once and sees both; the first reporter holds each
+    // delivery, the second takes them at once.
+    Engine::TaskCompletionSource<EventMap> gate;
+    LogEventReporter::AddIntercept(std::make_shared<FunctionIntercept>(
+        "Gate", 1, [&gate](std::string, ParameterSet) { return gate.GetTask(); }));
+    std::vector<std::string> seen;
+    LogEventReporter::AddIntercept(std::make_shared<FunctionIntercept>(
+        "Suffix", 2, [&seen](std::string name, ParameterSet parameters) {
+            seen.push_back(name);
+            EventMap result(name, parameters);
+            if (name == "e") result.Add("e_b", parameters);
+            return Engine::Task<EventMap>::FromResult(std::move(result));
+        }));
+    auto slow = std::make_shared<RecordingReporter>("Slow");
+    slow->hold = true;
+    auto quick = std::make_shared<RecordingReporter>("Quick");
+    LogEventReporter::AddEventReporter(slow);
+    LogEventReporter::AddEventReporter(quick);
+
+    auto logged = MakeParameters({{"k", "v"}});
+    auto task = LogEventReporter::LogEvent("e", logged);
+    EXPECT_TRUE(seen.empty());
+    EventMap answer("e", MakeParameters({{"k", "theirs"}, {"x", "1"}}));
+    answer.Add("e_a", logged);
+    gate.TrySetResult(std::move(answer));
+    EXPECT_EQ(seen, (std::vector<std::string>{"e", "e_a"}));
+    const StringMap merged{{"k", "v"}, {"x", "1"}};
+    EXPECT_EQ(*logged, merged) << "the answer's extra parameter joins the logged set";
+
+    for (const auto* expected : {"e", "e_a", "e_b"}) {
+        ASSERT_FALSE(task.IsCompleted());
+        ASSERT_EQ(slow->Names().back(), expected);
+        EXPECT_TRUE(quick->events.empty()) << "reporters take the events in their order";
+        slow->Release();
+    }
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_FALSE(task.IsFaulted());
+    EXPECT_EQ(quick->Names(), (std::vector<std::string>{"e", "e_a", "e_b"}));
+    EXPECT_EQ(quick->events[0].parameters, merged);
+}
+
+TEST_F(InFlightTest, AFailureAfterAWaitIsLoggedAndDropsTheRestOfTheEvent) {
+    struct Case {
+        const char* what;
+        bool failInIntercept;
+    };
+    for (const Case c : {Case{"intercept", true}, Case{"reporter", false}}) {
+        SCOPED_TRACE(c.what);
+        LogEventReporter::ResetForTesting();
+        log.Clear();
+        Engine::TaskCompletionSource<EventMap> gate;
+        LogEventReporter::AddIntercept(std::make_shared<FunctionIntercept>(
+            "Gate", 1, [&gate](std::string, ParameterSet) { return gate.GetTask(); }));
+        // A reporter whose renames clash fails each delivery at once, after the wait.
+        auto clashing = std::make_shared<RecordingReporter>("Clash");
+        LogEventReporter::AddEventReporter(clashing, {}, {}, StringMap{{"a", "z"}, {"b", "z"}});
+        auto after = std::make_shared<RecordingReporter>("After");
+        LogEventReporter::AddEventReporter(after);
+
+        auto task = LogEventReporter::LogEvent("e", MakeParameters());
+        ASSERT_FALSE(task.IsCompleted());
+        if (c.failInIntercept) {
+            gate.TrySetException(std::make_exception_ptr(std::runtime_error("late failure")));
+        } else {
+            gate.TrySetResult(EventMap("e", MakeParameters({{"a", "1"}, {"b", "2"}})));
+        }
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_FALSE(task.IsFaulted()) << "never fails its caller";
+        EXPECT_TRUE(clashing->events.empty());
+        EXPECT_TRUE(after->events.empty());
+        EXPECT_EQ(log.Count(LogType::Error, c.failInIntercept ? "late failure" : "Key: z"), 1);
+    }
+}
+
 TEST_F(InFlightTest, ReporterDestroyedWhileHoldingADeliveryLeaksNothing) {
     auto slow = std::make_shared<RecordingReporter>("Slow");
     slow->hold = true;

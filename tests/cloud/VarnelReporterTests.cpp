@@ -39,6 +39,19 @@ protected:
     static bool Has(const Request& upload, const std::string& name) {
         return Ids(upload).count(name) > 0;
     }
+    /// After the next tick's write, the file holds one line per waiting record: its JSON's text.
+    void ExpectEachLineIsItsRecordsJson() {
+        rt->Step(0.25);
+        std::ifstream in(EventFile());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        const auto& waiting = Client()->VarnelReporter()->WaitingList();
+        ASSERT_EQ(lines.size(), waiting.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i],
+                      nlohmann::ordered_json(waiting[i])
+                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    }
 };
 
 }  // namespace
@@ -388,16 +401,46 @@ TEST_F(VarnelReporterTest, AChangedDeviceParameterReachesTheNextEventsOnly) {
     EXPECT_EQ(params["after"].begin().key(), params["before"].begin().key());
     EXPECT_EQ(params["after"]["deviceModel"], params["before"]["deviceModel"]);
     // Each line in the file is the text of its record's JSON.
-    rt->Step(0.25);
-    std::ifstream in(EventFile());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    const auto& waiting = Client()->VarnelReporter()->WaitingList();
-    ASSERT_EQ(lines.size(), waiting.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i],
-                  nlohmann::ordered_json(waiting[i])
-                      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    ExpectEachLineIsItsRecordsJson();
+}
+
+TEST_F(VarnelReporterTest, EachLineIsItsRecordsJsonWhateverTheParametersHold) {
+    Init();
+    const std::string longPlain(80, 'a');
+    const std::string longQuoted = R"([{"code":"coin","value":5},{"code":"q\"uote","value":-1}])" +
+                                   std::string(40, ' ') + "caf\xc3\xa9 \xff\ttab";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> parameters;
+    };
+    const std::vector<Case> cases = {
+        {"short", {{"k", "v\"\\\n"}}},
+        {"long", {{"assets", longQuoted}, {"k", "v"}}},
+        {"again", {{"assets", longQuoted}}},  // the same long value once more
+        {"changed", {{"assets", longPlain}, {"other", longQuoted}}},
+        {"replaces", {{"countryCode", longQuoted}, {"assets", longQuoted + "!"}}},
+        {"none", {}},
+    };
+    for (const auto& c : cases) {
+        auto parameters = MakeParameters();
+        for (const auto& [k, v] : c.parameters) parameters->Set(k, v);
+        ASSERT_TRUE(Client()->LogEvent(c.name, parameters).IsCompleted());
+    }
+    ExpectEachLineIsItsRecordsJson();
+    std::size_t checked = 0;
+    for (const auto& record : Client()->VarnelReporter()->WaitingList()) {
+        for (const auto& c : cases) {
+            if (record.EventName != c.name) continue;
+            ++checked;
+            const auto params = json::parse(record.ParametersJson);
+            for (const auto& [k, v] : c.parameters) {
+                const json expected = json::parse(
+                    nlohmann::json(v).dump(-1, ' ', false, json::error_handler_t::replace));
+                EXPECT_EQ(params.at(k), expected) << c.name << " " << k;
+            }
+        }
+    }
+    EXPECT_EQ(checked, cases.size());
 }
 
 TEST_F(VarnelReporterTest, RecordIdsAreVersionFourUuidsUniqueAcrossARestart) {

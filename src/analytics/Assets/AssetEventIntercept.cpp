@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "analytics/detail/JsonText.h"
+#include "analytics/detail/TaskValue.h"
 
 namespace Tessik::App::Assets::EventIntercepts {
 
@@ -23,26 +24,43 @@ Engine::Task<EventMap> AssetEventIntercept::Execute(std::string eventName,
         return Engine::Task<EventMap>::FromResult(
             EventMap(std::move(eventName), std::move(parameters)));
     }
-    return Attach(assetAccessor_, snapshot_, assetEventParameterName_, std::move(eventName),
-                  std::move(parameters));
+    try {
+        if (!assetAccessor_)
+            throw std::invalid_argument("AssetEventIntercept has no asset accessor");
+        auto reading = assetAccessor_->GetAssets();
+        if (!reading.IsCompleted()) {
+            return Attach(std::move(reading), snapshot_, assetEventParameterName_,
+                          std::move(eventName), std::move(parameters));
+        }
+        // The usual case: the balances are at hand, read in place and attached at once.
+        AttachTo(*snapshot_, LogEvents::detail::CompletedValue(reading), assetEventParameterName_,
+                 *parameters);
+        return Engine::Task<EventMap>::FromResult(
+            EventMap(std::move(eventName), std::move(parameters)));
+    } catch (...) {
+        return Engine::Task<EventMap>::FromException(std::current_exception());
+    }
 }
 
-Engine::Task<EventMap> AssetEventIntercept::Attach(std::shared_ptr<IAssetAccessor> accessor,
+void AssetEventIntercept::AttachTo(Snapshot& snapshot, const std::vector<Asset>& assets,
+                                   const std::string& parameterName,
+                                   LogEvents::StringMap& parameters) {
+    if (assets.empty()) return;
+    // Balances change rarely compared with how often events are logged.
+    if (!snapshot.valid || snapshot.assets != assets) {
+        snapshot.text = AssetsJson(assets);
+        snapshot.assets = assets;
+        snapshot.valid = true;
+    }
+    parameters.Add(parameterName, snapshot.text);
+}
+
+Engine::Task<EventMap> AssetEventIntercept::Attach(Engine::Task<std::vector<Asset>> reading,
                                                    std::shared_ptr<Snapshot> snapshot,
                                                    std::string parameterName, std::string eventName,
                                                    ParameterSet parameters) {
-    if (!accessor) throw std::invalid_argument("AssetEventIntercept has no asset accessor");
-    auto reading = accessor->GetAssets();
     std::vector<Asset> assets = co_await reading;
-    if (!assets.empty()) {
-        // Balances change rarely compared with how often events are logged.
-        if (!snapshot->valid || snapshot->assets != assets) {
-            snapshot->text = AssetsJson(assets);
-            snapshot->assets = std::move(assets);
-            snapshot->valid = true;
-        }
-        parameters->Add(std::move(parameterName), snapshot->text);
-    }
+    AttachTo(*snapshot, assets, parameterName, *parameters);
     co_return EventMap(std::move(eventName), std::move(parameters));
 }
 

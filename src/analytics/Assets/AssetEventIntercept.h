@@ -40,7 +40,11 @@ private:
         std::vector<Asset> assets;
         std::string text;
     };
-    static Engine::Task<LogEvents::EventMap> Attach(std::shared_ptr<IAssetAccessor> accessor,
+    /// Adds the balances' parameter to `parameters` (none for no balances).
+    static void AttachTo(Snapshot& snapshot, const std::vector<Asset>& assets,
+                         const std::string& parameterName, LogEvents::StringMap& parameters);
+    /// Attaches once `reading` completes.
+    static Engine::Task<LogEvents::EventMap> Attach(Engine::Task<std::vector<Asset>> reading,
                                                     std::shared_ptr<Snapshot> snapshot,
                                                     std::string parameterName,
                                                     std::string eventName,

@@ -13,10 +13,18 @@ AbGroupEventIntercept::AbGroupEventIntercept(std::vector<AbGroupEvent> abGroupEv
 Engine::Task<EventMap> AbGroupEventIntercept::Execute(std::string eventName,
                                                       ParameterSet parameters) {
     try {
-        EventMap result(eventName, parameters);
+        EventMap result(std::move(eventName), parameters);
         for (const auto& group : abGroupEvents_) {
-            if (!MatchesAnyNamePattern(group.EventNames, eventName)) continue;
-            result.Add(eventName + "_" + group.Name + "_" + group.Value, parameters);
+            const std::string& name = result[0].first;
+            if (!MatchesAnyNamePattern(group.EventNames, name)) continue;
+            std::string derived;
+            derived.reserve(name.size() + group.Name.size() + group.Value.size() + 2);
+            derived.append(name)
+                .append(1, '_')
+                .append(group.Name)
+                .append(1, '_')
+                .append(group.Value);
+            result.Add(std::move(derived), parameters);
         }
         return Engine::Task<EventMap>::FromResult(std::move(result));
     } catch (...) {

@@ -84,7 +84,11 @@ public:
 
     /// The stored form: [{"name":...,"count":...},...].
     std::string ListText() const {
-        std::string text = "[";
+        std::size_t size = 2;
+        for (const auto& counter : *counters_) size += counter.Name.size() + 32;
+        std::string text;
+        text.reserve(size);
+        text += '[';
         for (std::size_t i = 0; i < counters_->size(); ++i) {
             if (i > 0) text += ',';
             const auto& counter = (*counters_)[i];
@@ -94,7 +98,8 @@ public:
                 return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
             }
         }
-        return text + "]";
+        text += ']';
+        return text;
     }
 
 private:

@@ -8,11 +8,17 @@ namespace Tessik::App::LogEvents::detail {
 
 bool AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    // Runs of characters that stand for themselves go in one append.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
         if (c >= 0x80) return false;
-        if (!Engine::Json::AppendEscape(out, c)) out += ch;
+        out.append(text, run, i - run);
+        Engine::Json::AppendEscape(out, c);
+        run = i + 1;
     }
+    out.append(text, run, std::string_view::npos);
     out += '"';
     return true;
 }

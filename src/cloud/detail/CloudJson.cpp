@@ -109,12 +109,18 @@ std::int64_t UtcNowMilliseconds() {
 }
 
 std::int64_t LocalNowMilliseconds() {
+    return NowMilliseconds().local;
+}
+
+NowReading NowMilliseconds() {
     if (auto* rt = Engine::Runtime::TryCurrent()) {
-        auto now = rt->clock().UtcNow();
-        return ToMilliseconds(now) + rt->clock().LocalOffsetSeconds(now) * 1000;
+        const auto now = rt->clock().UtcNow();
+        const std::int64_t utc = ToMilliseconds(now);
+        return {utc, utc + rt->clock().LocalOffsetSeconds(now) * 1000};
     }
-    auto now = std::chrono::system_clock::now();
-    return ToMilliseconds(now) + Engine::TimeUtil::LocalOffsetSeconds(now) * 1000;
+    const auto now = std::chrono::system_clock::now();
+    const std::int64_t utc = ToMilliseconds(now);
+    return {utc, utc + Engine::TimeUtil::LocalOffsetSeconds(now) * 1000};
 }
 
 }  // namespace Tessik::App::Cloud::detail

@@ -56,5 +56,11 @@ void AppendJsonStringContent(std::string& out, std::string_view text);
 std::int64_t UtcNowMilliseconds();
 /// The local wall-clock reading counted as if it were UTC, in Unix milliseconds.
 std::int64_t LocalNowMilliseconds();
+/// Both of the above from one reading of the clock.
+struct NowReading {
+    std::int64_t utc = 0;
+    std::int64_t local = 0;
+};
+NowReading NowMilliseconds();
 
 }  // namespace Tessik::App::Cloud::detail
