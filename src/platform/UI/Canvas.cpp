@@ -222,18 +222,15 @@ std::vector<Canvas*> Canvas::AllSortingCanvasesInDrawOrder() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    // Every frame: the list keeps its memory between frames (a nested call gets its own).
-    static std::vector<Canvas*> frameList;
-    static bool inUse = false;
-    std::vector<Canvas*> nested;
-    std::vector<Canvas*>& roots = inUse ? nested : frameList;
-    const bool outer = !inUse;
-    inUse = true;
-    detail::Canvases().LiveInto(roots);
-    std::erase_if(roots, [](const Canvas* c) { return !c->isRootCanvas(); });
-    SortInDrawOrder(roots);
-    for (auto* c : roots) c->FitToScreen();
-    if (outer) inUse = false;
+    static detail::FrameScratch<Canvas*> scratch;
+    {
+        detail::FrameScratch<Canvas*>::Use use(scratch);
+        std::vector<Canvas*>& roots = use.list();
+        detail::Canvases().LiveInto(roots);
+        std::erase_if(roots, [](const Canvas* c) { return !c->isRootCanvas(); });
+        SortInDrawOrder(roots);
+        for (auto* c : roots) c->FitToScreen();
+    }
     detail::CheckLayoutGroups();
     LayoutRebuilder::RebuildPending();
 }

@@ -129,16 +129,10 @@ float LayoutProperty(const RectTransform& rect, F get, float fallback) {
 namespace detail {
 
 void CheckLayoutGroups() {
-    // Every frame: the list keeps its memory between frames (a nested call gets its own).
-    static std::vector<LayoutGroup*> frameList;
-    static bool inUse = false;
-    std::vector<LayoutGroup*> nested;
-    std::vector<LayoutGroup*>& groups = inUse ? nested : frameList;
-    const bool outer = !inUse;
-    inUse = true;
-    Groups().LiveInto(groups);
-    for (auto* g : groups) g->CheckForChanges();
-    if (outer) inUse = false;
+    static FrameScratch<LayoutGroup*> scratch;
+    FrameScratch<LayoutGroup*>::Use use(scratch);
+    Groups().LiveInto(use.list());
+    for (auto* g : use.list()) g->CheckForChanges();
 }
 
 }  // namespace detail

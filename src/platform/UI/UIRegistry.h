@@ -11,6 +11,33 @@
 
 namespace Engine::UI::detail {
 
+/// The list of a pass that runs every frame, keeping its memory between frames; a pass started
+/// from inside another (a callback that forces the same update) gets a list of its own. Use
+/// one FrameScratch per pass, as a function's static.
+template <class T>
+class FrameScratch {
+public:
+    class Use {
+    public:
+        explicit Use(FrameScratch& s) : scratch_(s), outer_(!s.inUse_) { scratch_.inUse_ = true; }
+        ~Use() {
+            if (outer_) scratch_.inUse_ = false;
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        std::vector<T>& list() { return outer_ ? scratch_.list_ : nested_; }
+
+    private:
+        FrameScratch& scratch_;
+        bool outer_;
+        std::vector<T> nested_;
+    };
+
+private:
+    std::vector<T> list_;
+    bool inUse_ = false;
+};
+
 template <class T>
 class LiveList {
 public:
