@@ -29,9 +29,29 @@ SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
     return out;
 }
 
+/// Whether any vertex bound of `cmd` comes within a pixel of `area`; a command wholly outside
+/// draws nothing there.
+bool Reaches(const UI::DrawCommand& cmd, const SDL_Rect& area) {
+    float x0 = cmd.vertices[0].x, x1 = x0, y0 = cmd.vertices[0].y, y1 = y0;
+    for (const auto& v : cmd.vertices) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    // NaN bounds fail every comparison and are drawn, as a full frame would.
+    return !(x1 < static_cast<float>(area.x - 1) || y1 < static_cast<float>(area.y - 1) ||
+             x0 > static_cast<float>(area.x + area.w + 1) ||
+             y0 > static_cast<float>(area.y + area.h + 1));
+}
+
 }  // namespace
 
-SdlDrawer::SdlDrawer(SDL_Renderer* renderer) : renderer_(renderer) {}
+SdlDrawer::SdlDrawer(SDL_Renderer* renderer) : renderer_(renderer) {
+    SDL_RendererInfo info{};
+    software_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlDrawer::~SdlDrawer() {
     for (auto& [key, entry] : cache_)
@@ -41,23 +61,48 @@ SdlDrawer::~SdlDrawer() {
 void SdlDrawer::Draw(const UI::DrawList& list, int x, int y, int w, int h) {
     const SDL_Rect viewport{x, y, std::max(w, 0), std::max(h, 0)};
     SDL_RenderSetViewport(renderer_, &viewport);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    DrawArea(list, SDL_Rect{0, 0, viewport.w, viewport.h}, false);
+    Finish();
+}
 
+void SdlDrawer::DrawRegions(const UI::DrawList& list, int x, int y, int w, int h,
+                            const std::vector<PixelRect>& regions) {
+    const SDL_Rect viewport{x, y, std::max(w, 0), std::max(h, 0)};
+    SDL_RenderSetViewport(renderer_, &viewport);
+    const SDL_Rect whole{0, 0, viewport.w, viewport.h};
+    for (PixelRect r : regions) {
+        if (software_) r = Uncut(list, r, PixelRect{0, 0, viewport.w, viewport.h});
+        const SDL_Rect area = Intersect(whole, SDL_Rect{r.x, r.y, r.w, r.h});
+        if (area.w > 0 && area.h > 0) DrawArea(list, area, true);
+    }
+    Finish();
+}
+
+void SdlDrawer::DrawDamage(const UI::DrawList& list, int x, int y, int w, int h,
+                           const Damage& damage) {
+    if (damage.full)
+        Draw(list, x, y, w, h);
+    else
+        DrawRegions(list, x, y, w, h, damage.rects);
+}
+
+void SdlDrawer::DrawArea(const UI::DrawList& list, const SDL_Rect& area, bool cull) {
     // The clear colour is written as it stands, alpha included.
     const Color c = list.clearColor;
+    SDL_RenderSetClipRect(renderer_, &area);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
-    SDL_RenderFillRect(renderer_, nullptr);
+    SDL_RenderFillRect(renderer_, &area);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
     // Some back-ends do not clip scissor rects to the viewport, so every command gets a clip
     // rect inside it.
-    const SDL_Rect whole{0, 0, viewport.w, viewport.h};
     for (const auto& cmd : list.commands) {
         if (cmd.vertices.empty()) continue;
-        SDL_Rect clip = whole;
-        if (cmd.clip) clip = Intersect(whole, SDL_Rect{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH});
+        SDL_Rect clip = area;
+        if (cmd.clip) clip = Intersect(area, SDL_Rect{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH});
         if (clip.w <= 0 || clip.h <= 0) continue;
+        if (cull && !Reaches(cmd, clip)) continue;
 
         SDL_Texture* texture = nullptr;
         if (cmd.texture) {
@@ -76,6 +121,35 @@ void SdlDrawer::Draw(const UI::DrawList& list, int x, int y, int w, int h) {
             cmd.indices.empty() ? nullptr : cmd.indices.data(),
             static_cast<int>(cmd.indices.size()), static_cast<int>(sizeof(int)));
     }
+}
+
+PixelRect SdlDrawer::Uncut(const UI::DrawList& list, PixelRect region, const PixelRect& whole) {
+    auto contains = [](const PixelRect& outer, const PixelRect& inner) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+               inner.y + inner.h <= outer.y + outer.h;
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& cmd : list.commands) {
+            if (!cmd.texture) continue;
+            PixelRect limit = whole;
+            if (cmd.clip)
+                limit = Intersect(limit, PixelRect{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH});
+            const auto& idx = cmd.indices;
+            for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+                PixelRect b;
+                if (!PaddedBounds(cmd, &idx[i], 3, b)) continue;
+                b = Intersect(b, limit);
+                if (b.empty() || Intersect(b, region).empty() || contains(region, b)) continue;
+                region = Union(region, b);
+                grew = true;
+            }
+        }
+    }
+    return region;
+}
+
+void SdlDrawer::Finish() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderFlush(renderer_);
     DropDeadTextures();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Application.h"
+#include "platform/Debug.h"
 #include "platform/Render/SdlDrawer.h"
 
 namespace Engine::Render {
@@ -66,6 +67,7 @@ bool WindowRenderer::DisplayAvailable(std::string& why) {
 
 WindowRenderer::~WindowRenderer() {
     drawer_.reset();  // its textures belong to the renderer
+    DropTarget();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -87,18 +89,73 @@ unsigned WindowRenderer::windowId() const {
     return SDL_GetWindowID(window_);
 }
 
+void WindowRenderer::TexturesLost(bool device) {
+    DropTarget();
+    targetFailed_ = false;
+    if (device) drawer_ = std::make_unique<SdlDrawer>(renderer_);
+    Invalidate();
+}
+
+void WindowRenderer::DropTarget() {
+    if (target_) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+}
+
+SDL_Texture* WindowRenderer::Target() {
+    if (targetFailed_) return nullptr;
+    if (target_ && targetW_ == layout_.drawableW && targetH_ == layout_.drawableH) return target_;
+    DropTarget();
+    presented_.Forget();
+    if (!SDL_RenderTargetSupported(renderer_)) {
+        targetFailed_ = true;
+        return nullptr;
+    }
+    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                std::max(layout_.drawableW, 1), std::max(layout_.drawableH, 1));
+    if (!target_) {
+        Debug::LogWarning(std::string("Drawing every frame whole: no target texture: ") +
+                          SDL_GetError());
+        targetFailed_ = true;
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(target_, SDL_ScaleModeNearest);
+    targetW_ = layout_.drawableW;
+    targetH_ = layout_.drawableH;
+    return target_;
+}
+
 void WindowRenderer::Render(const UI::DrawList& list) {
-    if (presented_.Same(list)) {
+    SDL_Texture* target = Target();
+    if (target) {
+        presented_.Compare(list, layout_.boxW, layout_.boxH, damage_);
+    } else {
+        damage_.Clear();
+        damage_.full = damage_.listChanged = !presented_.Same(list);
+    }
+    if (damage_.none()) {
+        // A change that draws nothing new (off the screen) is remembered all the same.
+        if (damage_.listChanged) presented_.Remember(list);
         ++skippedFrames_;
         return;
     }
     presented_.Remember(list);
     ++presentedFrames_;
-    SDL_RenderSetViewport(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    drawer_->Draw(list, layout_.boxX, layout_.boxY, layout_.boxW, layout_.boxH);
+    if (!damage_.full) ++partialFrames_;
+    SDL_SetRenderTarget(renderer_, target);
+    if (damage_.full) {
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    drawer_->DrawDamage(list, layout_.boxX, layout_.boxY, layout_.boxW, layout_.boxH, damage_);
+    if (target) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, target, nullptr, nullptr);
+    }
     SDL_RenderPresent(renderer_);
 }
 

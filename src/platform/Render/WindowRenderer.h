@@ -12,6 +12,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace Engine::Render {
 
@@ -30,15 +31,23 @@ public:
     WindowRenderer(const WindowRenderer&) = delete;
     WindowRenderer& operator=(const WindowRenderer&) = delete;
 
-    /// Draws the list into the letter-box, the bars black, and presents. A list that draws the
-    /// same as the one presented last is not drawn again (an idle screen costs next to nothing),
-    /// unless the window asked for a redraw since (Invalidate).
+    /// Draws the list into the letter-box, the bars black, and presents. The picture is kept in
+    /// a target texture the size of the window: a list that draws the same as the one presented
+    /// last is not drawn again (an idle screen costs next to nothing), and one that differs in
+    /// places redraws only those places (PresentedFrame::Compare) before the texture is
+    /// presented. The whole window is drawn anew after Invalidate, when most of it changed, or
+    /// where the renderer has no target textures.
     void Render(const UI::DrawList& list) override;
     /// The window's content was lost or resized: the next Render draws whatever its list.
     void Invalidate() { presented_.Forget(); }
-    /// Frames Render drew and presented, and frames it found unchanged and skipped.
+    /// The renderer lost its target textures (SDL_RENDER_TARGETS_RESET), or all its textures
+    /// (`device`, SDL_RENDER_DEVICE_RESET): they are made again and the next frame drawn whole.
+    void TexturesLost(bool device);
+    /// Frames Render drew and presented, frames it found unchanged and skipped, and of the
+    /// presented ones those that redrew only damaged regions.
     long long presentedFrames() const { return presentedFrames_; }
     long long skippedFrames() const { return skippedFrames_; }
+    long long partialFrames() const { return partialFrames_; }
 
     /// Re-reads the window's sizes (after a resize); the next frame is drawn.
     const WindowLayout& UpdateLayout();
@@ -49,13 +58,22 @@ public:
 
 private:
     WindowRenderer() = default;
+    /// The target texture, made (again) at the output's size; null where targets are not
+    /// supported or it cannot be made.
+    SDL_Texture* Target();
+    void DropTarget();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlDrawer> drawer_;
     WindowLayout layout_;
     PresentedFrame presented_;
+    Damage damage_;
+    SDL_Texture* target_ = nullptr;
+    int targetW_ = 0, targetH_ = 0;
+    bool targetFailed_ = false;
     long long presentedFrames_ = 0;
+    long long partialFrames_ = 0;
     long long skippedFrames_ = 0;
     bool accelerated_ = false;
     bool videoStarted_ = false;
