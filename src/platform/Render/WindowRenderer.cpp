@@ -11,6 +11,33 @@
 
 namespace Engine::Render {
 
+namespace {
+
+/// Whether an "accelerated" renderer rasterises on the CPU after all (Mesa's llvmpipe or
+/// softpipe, as under Xvfb or in a VM): there a full-window texture copy each frame costs more
+/// than drawing the changes in memory.
+bool RasterisesOnCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (!info.name || std::string(info.name).rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return false;
+    const std::string gl(reinterpret_cast<const char*>(name));
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (gl.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+SDL_Rect ToSdl(const PixelRect& r, int dx, int dy) {
+    return SDL_Rect{r.x + dx, r.y + dy, r.w, r.h};
+}
+
+}  // namespace
+
 std::unique_ptr<WindowRenderer> WindowRenderer::Open(std::string& error) {
     std::unique_ptr<WindowRenderer> w(new WindowRenderer());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -40,15 +67,43 @@ std::unique_ptr<WindowRenderer> WindowRenderer::Open(std::string& error) {
         return nullptr;
     }
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
-    w->accelerated_ = w->renderer_ != nullptr;
-    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    w->accelerated_ = w->renderer_ && !RasterisesOnCpu(w->renderer_);
+    if (w->renderer_ && !w->accelerated_) {
+        SDL_DestroyRenderer(w->renderer_);
+        w->renderer_ = nullptr;
+    }
+    if (!w->renderer_ && !w->OpenSurfaceRenderer()) {
+        // The window's own pixels are out of reach: SDL's software renderer presents them whole.
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!w->renderer_) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
-    w->drawer_ = std::make_unique<SdlDrawer>(w->renderer_);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(w->renderer_, &info) == 0 && info.name)
+        Debug::Log(std::string("Drawing the window with SDL's ") + info.name + " renderer" +
+                   (w->surface_ ? ", in memory" : ""));
+    if (!w->drawer_) w->drawer_ = std::make_unique<SdlDrawer>(w->renderer_);
     w->UpdateLayout();
     return w;
+}
+
+bool WindowRenderer::OpenSurfaceRenderer() {
+    drawer_.reset();  // its textures belong to the renderer
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    // The window's pixels in memory, pushed to the screen by XShm (or the like) rect by rect,
+    // not through a texture of a GL renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        surface_ = nullptr;
+        return false;
+    }
+    drawer_ = std::make_unique<SdlDrawer>(renderer_);
+    return true;
 }
 
 bool WindowRenderer::DisplayAvailable(std::string& why) {
@@ -76,7 +131,15 @@ WindowRenderer::~WindowRenderer() {
 const WindowLayout& WindowRenderer::UpdateLayout() {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (SDL_GetRendererOutputSize(renderer_, &dw, &dh) != 0) {
+    if (surface_) {
+        // A resize replaces the window's surface, and the renderer drawing into it with it.
+        SDL_Surface* now = SDL_GetWindowSurface(window_);
+        if (now != surface_ && !OpenSurfaceRenderer()) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (renderer_) drawer_ = std::make_unique<SdlDrawer>(renderer_);
+        }
+    }
+    if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &dw, &dh) != 0) {
         dw = ww;
         dh = wh;
     }
@@ -92,7 +155,7 @@ unsigned WindowRenderer::windowId() const {
 void WindowRenderer::TexturesLost(bool device) {
     DropTarget();
     targetFailed_ = false;
-    if (device) drawer_ = std::make_unique<SdlDrawer>(renderer_);
+    if (device && renderer_) drawer_ = std::make_unique<SdlDrawer>(renderer_);
     Invalidate();
 }
 
@@ -102,7 +165,7 @@ void WindowRenderer::DropTarget() {
 }
 
 SDL_Texture* WindowRenderer::Target() {
-    if (targetFailed_) return nullptr;
+    if (targetFailed_ || surface_) return nullptr;
     if (target_ && targetW_ == layout_.drawableW && targetH_ == layout_.drawableH) return target_;
     DropTarget();
     presented_.Forget();
@@ -126,8 +189,12 @@ SDL_Texture* WindowRenderer::Target() {
 }
 
 void WindowRenderer::Render(const UI::DrawList& list) {
+    if (!renderer_) return;
     SDL_Texture* target = Target();
-    if (target) {
+    // The picture persists in the window's surface or the target texture; drawn straight to
+    // the back buffer, whose content is gone after a present, every change draws it all.
+    const bool keepsPicture = surface_ || target;
+    if (keepsPicture) {
         presented_.Compare(list, layout_.boxW, layout_.boxH, damage_);
     } else {
         damage_.Clear();
@@ -142,7 +209,7 @@ void WindowRenderer::Render(const UI::DrawList& list) {
     presented_.Remember(list);
     ++presentedFrames_;
     if (!damage_.full) ++partialFrames_;
-    SDL_SetRenderTarget(renderer_, target);
+    if (target) SDL_SetRenderTarget(renderer_, target);
     if (damage_.full) {
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -150,6 +217,17 @@ void WindowRenderer::Render(const UI::DrawList& list) {
         SDL_RenderClear(renderer_);
     }
     drawer_->DrawDamage(list, layout_.boxX, layout_.boxY, layout_.boxW, layout_.boxH, damage_);
+    if (surface_) {
+        if (damage_.full) {
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            rects_.clear();
+            for (const auto& r : damage_.rects)
+                rects_.push_back(ToSdl(r, layout_.boxX, layout_.boxY));
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+        }
+        return;
+    }
     if (target) {
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_RenderSetViewport(renderer_, nullptr);
