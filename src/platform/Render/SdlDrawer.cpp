@@ -70,12 +70,37 @@ void SdlDrawer::DrawRegions(const UI::DrawList& list, int x, int y, int w, int h
     const SDL_Rect viewport{x, y, std::max(w, 0), std::max(h, 0)};
     SDL_RenderSetViewport(renderer_, &viewport);
     const SDL_Rect whole{0, 0, viewport.w, viewport.h};
-    for (PixelRect r : regions) {
-        if (software_) r = Uncut(list, r, PixelRect{0, 0, viewport.w, viewport.h});
-        const SDL_Rect area = Intersect(whole, SDL_Rect{r.x, r.y, r.w, r.h});
-        if (area.w > 0 && area.h > 0) DrawArea(list, area, true);
+    regions_ = regions;
+    if (software_ && !SettleRegions(list, PixelRect{0, 0, viewport.w, viewport.h})) {
+        DrawArea(list, whole, false);
+    } else {
+        for (const PixelRect& r : regions_) {
+            const SDL_Rect area = Intersect(whole, SDL_Rect{r.x, r.y, r.w, r.h});
+            if (area.w > 0 && area.h > 0) DrawArea(list, area, true);
+        }
     }
     Finish();
+}
+
+bool SdlDrawer::SettleRegions(const UI::DrawList& list, const PixelRect& whole) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto& r : regions_) r = Uncut(list, r, whole);
+        // Grown regions overlap: one draw of their union instead of one of each.
+        for (size_t i = 0; i < regions_.size() && !changed; ++i) {
+            for (size_t j = i + 1; j < regions_.size(); ++j) {
+                if (Intersect(regions_[i], regions_[j]).empty()) continue;
+                regions_[i] = Union(regions_[i], regions_[j]);
+                regions_.erase(regions_.begin() + static_cast<std::ptrdiff_t>(j));
+                changed = true;
+                break;
+            }
+        }
+    }
+    long long area = 0;
+    for (const auto& r : regions_) area += Intersect(r, whole).area();
+    return static_cast<double>(area) <=
+           PresentedFrame::kFullShare * static_cast<double>(whole.area());
 }
 
 void SdlDrawer::DrawDamage(const UI::DrawList& list, int x, int y, int w, int h,

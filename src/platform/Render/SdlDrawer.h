@@ -60,12 +60,16 @@ private:
     /// clip through it moves its samples: a region is grown until it cuts no textured triangle
     /// it touches, so that such a quad is drawn whole or not at all, as in a full Draw.
     static PixelRect Uncut(const UI::DrawList& list, PixelRect region, const PixelRect& whole);
+    /// Grows regions_ so that none cuts a textured triangle and merges those that overlap;
+    /// false when they came to cover most of `whole` (drawing it all is then cheaper).
+    bool SettleRegions(const UI::DrawList& list, const PixelRect& whole);
     /// The uploaded texture for `texture`, or null when it cannot be uploaded.
     SDL_Texture* TextureFor(const std::shared_ptr<const Texture2D>& texture);
     void DropDeadTextures();
 
     SDL_Renderer* renderer_;
     bool software_ = false;
+    std::vector<PixelRect> regions_;
     std::unordered_map<const Texture2D*, Entry> cache_;
     int uploads_ = 0;
 };
