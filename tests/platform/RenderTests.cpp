@@ -308,6 +308,7 @@ public:
             s.texture = i % 4 == 3 ? -1 : i % 2;
             s.clip = i % 5 == 2;
             s.angle = i % 6 == 1 ? Uniform(0, 3) : 0;
+            s.fromBottom = i % 3 == 1;
             sprites_.push_back(s);
         }
     }
@@ -356,13 +357,20 @@ public:
             const int base = static_cast<int>(cmd.vertices.size());
             const float c = std::cos(s.angle), n = std::sin(s.angle);
             const float cx = s.x + s.w / 2, cy = s.y + s.h / 2;
-            const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            // Both corner orders the UI makes: SDL's software renderer blits one of them.
+            const float clockwise[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            const float fromBottom[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+            const auto& corners = s.fromBottom ? fromBottom : clockwise;
             for (const auto& k : corners) {
                 const float dx = (k[0] - 0.5f) * s.w, dy = (k[1] - 0.5f) * s.h;
                 cmd.vertices.push_back({cx + dx * c - dy * n, cy + dx * n + dy * c, 250, 200, 150,
                                         s.alpha, k[0], k[1]});
             }
-            for (int i : {0, 1, 2, 0, 2, 3}) cmd.indices.push_back(base + i);
+            if (s.fromBottom) {
+                for (int i : {0, 1, 2, 2, 3, 0}) cmd.indices.push_back(base + i);
+            } else {
+                for (int i : {0, 1, 2, 0, 2, 3}) cmd.indices.push_back(base + i);
+            }
         }
     }
 
@@ -373,6 +381,7 @@ private:
         int texture = -1;
         bool clip = false;
         bool visible = true;
+        bool fromBottom = false;
     };
 
     float Uniform(float lo, float hi) {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Debug.h"
 
@@ -161,9 +164,16 @@ PixelRect SdlDrawer::Uncut(const UI::DrawList& list, PixelRect region, const Pix
             if (cmd.clip)
                 limit = Intersect(limit, PixelRect{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH});
             const auto& idx = cmd.indices;
-            for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+            // Paired as SDL pairs them: a triangle with the next when the two make a rectangle.
+            for (size_t i = 0; i + 2 < idx.size();) {
+                if (!ClipSensitive(cmd, i)) {
+                    i += 3;
+                    continue;
+                }
                 PixelRect b;
-                if (!PaddedBounds(cmd, &idx[i], 3, b)) continue;
+                const bool bounded = PaddedBounds(cmd, &idx[i], 6, b);
+                i += 6;
+                if (!bounded) continue;
                 b = Intersect(b, limit);
                 if (b.empty() || Intersect(b, region).empty() || contains(region, b)) continue;
                 region = Union(region, b);
@@ -172,6 +182,132 @@ PixelRect SdlDrawer::Uncut(const UI::DrawList& list, PixelRect region, const Pix
         }
     }
     return region;
+}
+
+bool SdlDrawer::ClipSensitive(const UI::DrawCommand& cmd, size_t i) {
+    const auto& idx = cmd.indices;
+    if (i + 5 >= idx.size()) return false;
+    int k[6], corners[4], n = 0;
+    for (int j = 0; j < 6; ++j) {
+        k[j] = idx[i + static_cast<size_t>(j)];
+        if (k[j] < 0 || static_cast<size_t>(k[j]) >= cmd.vertices.size()) return false;
+        int m = 0;
+        while (m < n && corners[m] != k[j]) ++m;
+        if (m == n) {
+            if (n == 4) return false;
+            corners[n++] = k[j];
+        }
+    }
+    if (n != 4) return false;
+    // Only an axis-aligned rectangle can be drawn as a blit; other triangles are rasterised
+    // the same whatever the clip.
+    const auto& v0 = cmd.vertices[static_cast<size_t>(corners[0])];
+    float x0 = v0.x, x1 = v0.x, y0 = v0.y, y1 = v0.y;
+    for (int c : corners) {
+        const auto& v = cmd.vertices[static_cast<size_t>(c)];
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    int corner[4], seen = 0;  // 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left
+    for (int m = 0; m < 4; ++m) {
+        const auto& v = cmd.vertices[static_cast<size_t>(corners[m])];
+        if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1)) return false;
+        const bool left = v.x == x0, top = v.y == y0;
+        corner[m] = top ? (left ? 0 : 1) : (left ? 3 : 2);
+        seen |= 1 << corner[m];
+    }
+    if (seen != 15 || !(x1 > x0) || !(y1 > y0)) return false;
+
+    // What SDL's choice may depend on: the order of the corners in the triangles, whether the
+    // colour is even and how the texture coordinates run.
+    auto at = [&](int c) -> const UI::DrawVertex& {
+        for (int m = 0; m < 4; ++m)
+            if (corner[m] == c) return cmd.vertices[static_cast<size_t>(corners[m])];
+        return v0;
+    };
+    int key = 0;
+    for (int j = 0; j < 6; ++j) {
+        int m = 0;
+        while (corners[m] != k[j]) ++m;
+        key = key * 4 + corner[m];
+    }
+    const auto &tl = at(0), &tr = at(1), &br = at(2), &bl = at(3);
+    const bool even = std::memcmp(&tl.r, &tr.r, 4) == 0 && std::memcmp(&tl.r, &br.r, 4) == 0 &&
+                      std::memcmp(&tl.r, &bl.r, 4) == 0;
+    const bool aligned = tl.u == bl.u && tr.u == br.u && tl.v == tr.v && bl.v == br.v;
+    key = key * 2 + (even ? 1 : 0);
+    key = key * 2 + (aligned ? 1 : 0);
+    key = key * 2 + (tr.u < tl.u ? 1 : 0);
+    key = key * 2 + (bl.v < tl.v ? 1 : 0);
+    auto [it, added] = clipSensitive_.try_emplace(key, false);
+    if (added) it->second = ProbeClip(key, corner, k, corners);
+    return it->second;
+}
+
+bool SdlDrawer::ProbeClip(int key, const int (&corner)[4], const int (&k)[6],
+                          const int (&corners)[4]) {
+    // A rectangle of the same kind, stretched to a fraction of a pixel, drawn whole and with a
+    // clip through it on a small surface of its own.
+    const bool flipV = key & 1, flipU = key & 2, aligned = key & 4, even = key & 8;
+    constexpr int kSize = 32;
+    const float px[4] = {3.3f, 27.8f, 27.8f, 3.3f}, py[4] = {2.6f, 2.6f, 29.1f, 29.1f};
+    std::vector<std::uint8_t> texels(7 * 5 * 4);
+    for (size_t t = 0; t < texels.size(); ++t) texels[t] = static_cast<std::uint8_t>(t * 73 + 41);
+    SDL_Surface* surfaces[2] = {};
+    bool differs = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+        surfaces[pass] = surface;
+        SDL_Renderer* r = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        SDL_Texture* t =
+            r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 7, 5)
+              : nullptr;
+        if (!t) {
+            if (r) SDL_DestroyRenderer(r);
+            differs = true;  // cannot tell: assume the worst
+            break;
+        }
+        SDL_UpdateTexture(t, nullptr, texels.data(), 7 * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        SDL_SetRenderDrawColor(r, 30, 40, 50, 255);
+        SDL_RenderClear(r);
+        SDL_Vertex v[4];
+        for (int m = 0; m < 4; ++m) {
+            const int c = corner[m];
+            const bool left = c == 0 || c == 3, top = c == 0 || c == 1;
+            float u = (left != flipU) ? 0.1f : 0.9f, w = (top != flipV) ? 0.2f : 0.8f;
+            if (!aligned) std::swap(u, w);
+            const Uint8 shade = even ? 200 : static_cast<Uint8>(120 + 30 * m);
+            v[m] = SDL_Vertex{{px[c], py[c]}, {shade, 150, 100, 180}, {u, w}};
+        }
+        int local[6];
+        for (int j = 0; j < 6; ++j) {
+            int m = 0;
+            while (corners[m] != k[j]) ++m;
+            local[j] = m;
+        }
+        const SDL_Rect cut{15, 14, kSize, kSize};
+        if (pass == 1) SDL_RenderSetClipRect(r, &cut);
+        SDL_RenderGeometry(r, t, v, 4, local, 6);
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(t);
+        SDL_DestroyRenderer(r);
+    }
+    if (!differs && surfaces[0] && surfaces[1]) {
+        for (int y = 14; y < kSize && !differs; ++y)
+            differs =
+                std::memcmp(
+                    static_cast<Uint8*>(surfaces[0]->pixels) + y * surfaces[0]->pitch + 15 * 4,
+                    static_cast<Uint8*>(surfaces[1]->pixels) + y * surfaces[1]->pitch + 15 * 4,
+                    (kSize - 15) * 4) != 0;
+    }
+    for (SDL_Surface* s : surfaces)
+        if (s) SDL_FreeSurface(s);
+    return differs;
 }
 
 void SdlDrawer::Finish() {

@@ -56,10 +56,16 @@ private:
     /// it; with `cull`, skips the commands whose vertices lie wholly outside it.
     void DrawArea(const UI::DrawList& list, const SDL_Rect& area, bool cull);
     void Finish();
-    /// SDL's software renderer draws an axis-aligned textured quad as a scaled blit, and a
-    /// clip through it moves its samples: a region is grown until it cuts no textured triangle
-    /// it touches, so that such a quad is drawn whole or not at all, as in a full Draw.
-    static PixelRect Uncut(const UI::DrawList& list, PixelRect region, const PixelRect& whole);
+    /// SDL's software renderer draws some axis-aligned textured quads as scaled blits, and a
+    /// clip through one moves its samples: a region is grown until it cuts none it touches, so
+    /// that such a quad is drawn whole or not at all, as in a full Draw.
+    PixelRect Uncut(const UI::DrawList& list, PixelRect region, const PixelRect& whole);
+    /// Whether triangles i/3 and i/3 + 1 of `cmd` make a rectangle that SDL draws differently
+    /// when a clip cuts it. SDL takes some textured rectangles as blits and not others; which
+    /// kinds it does is found once per kind (ProbeClip) rather than assumed.
+    bool ClipSensitive(const UI::DrawCommand& cmd, size_t i);
+    static bool ProbeClip(int key, const int (&corner)[4], const int (&k)[6],
+                          const int (&corners)[4]);
     /// Grows regions_ so that none cuts a textured triangle and merges those that overlap;
     /// false when they came to cover most of `whole` (drawing it all is then cheaper).
     bool SettleRegions(const UI::DrawList& list, const PixelRect& whole);
@@ -69,6 +75,7 @@ private:
 
     SDL_Renderer* renderer_;
     bool software_ = false;
+    std::unordered_map<int, bool> clipSensitive_;
     std::vector<PixelRect> regions_;
     std::unordered_map<const Texture2D*, Entry> cache_;
     int uploads_ = 0;
