@@ -553,6 +553,8 @@ BENCHMARK(BM_PlayFrameReachable)->Unit(benchmark::kMicrosecond)->Iterations(6000
 /// per frame (texts rasterized again).
 struct ScreenCost {
     double frameUs = 0;
+    /// Of it, the comparison and the drawing.
+    double drawUs = 0;
     double redrawn = 0;
     /// The share of the screen's pixels redrawn per frame.
     double redrawnPixels = 0;
@@ -579,13 +581,14 @@ ScreenCost MeasureScreen(Engine::Runtime& runtime, int frames, bool changesOnly)
     std::map<const Engine::Texture2D*, std::uint64_t> versions;
     ScreenCost cost;
     long long redrawn = 0, commands = 0, changed = 0;
-    double seconds = 0, pixels = 0;
+    double seconds = 0, drawing = 0, pixels = 0;
     for (int i = 0; i < frames; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         runtime.Step(1.0 / 60);
         list.Clear();
         Engine::UI::BuildDrawList(list);
         bool drawn = false;
+        const auto d0 = std::chrono::steady_clock::now();
         if (changesOnly) {
             target.Render(list);
             drawn = !target.lastDamage().none();
@@ -594,7 +597,9 @@ ScreenCost MeasureScreen(Engine::Runtime& runtime, int frames, bool changesOnly)
             target.Render(list);
             drawn = true;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto t1 = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+        drawing += std::chrono::duration<double>(t1 - d0).count();
         redrawn += drawn ? 1 : 0;
         if (drawn) {
             const auto& damage = target.lastDamage();
@@ -611,6 +616,7 @@ ScreenCost MeasureScreen(Engine::Runtime& runtime, int frames, bool changesOnly)
         }
     }
     cost.frameUs = seconds / frames * 1e6;
+    cost.drawUs = drawing / frames * 1e6;
     cost.redrawn = static_cast<double>(redrawn) / frames;
     cost.redrawnPixels = pixels / frames;
     cost.commands = static_cast<double>(commands) / frames;
@@ -642,12 +648,14 @@ void BM_IdleScreens(benchmark::State& state) {
     }
     state.counters["play_whole_us"] = playWhole.frameUs;
     state.counters["play_us"] = playScreen.frameUs;
+    state.counters["play_draw_us"] = playScreen.drawUs;
     state.counters["play_redrawn"] = playScreen.redrawn;
     state.counters["play_redrawn_pixels"] = playScreen.redrawnPixels;
     state.counters["play_commands"] = playScreen.commands;
     state.counters["play_changed_textures"] = playScreen.changedTextures;
     state.counters["popup_whole_us"] = popupWhole.frameUs;
     state.counters["popup_us"] = popup.frameUs;
+    state.counters["popup_draw_us"] = popup.drawUs;
     state.counters["popup_redrawn"] = popup.redrawn;
     state.counters["popup_redrawn_pixels"] = popup.redrawnPixels;
     state.counters["popup_commands"] = popup.commands;
