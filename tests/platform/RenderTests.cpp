@@ -305,8 +305,8 @@ public:
             s.w = Uniform(2, 40);
             s.h = Uniform(2, 30);
             s.alpha = static_cast<std::uint8_t>(i % 3 == 0 ? 255 : 60 + i * 12);
-            s.texture = i % 4 == 3 ? -1 : i % 2;
-            s.clip = i % 5 == 2;
+            s.texture = i < 5 ? 0 : (i < 9 ? -1 : 1);  // runs that share a command
+            s.clip = i >= 12;
             s.angle = i % 6 == 1 ? Uniform(0, 3) : 0;
             s.fromBottom = i % 3 == 1;
             sprites_.push_back(s);
