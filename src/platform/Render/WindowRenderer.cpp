@@ -131,13 +131,11 @@ WindowRenderer::~WindowRenderer() {
 const WindowLayout& WindowRenderer::UpdateLayout() {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (surface_) {
-        // A resize replaces the window's surface, and the renderer drawing into it with it.
-        SDL_Surface* now = SDL_GetWindowSurface(window_);
-        if (now != surface_ && !OpenSurfaceRenderer()) {
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-            if (renderer_) drawer_ = std::make_unique<SdlDrawer>(renderer_);
-        }
+    if (surface_ && !OpenSurfaceRenderer()) {
+        // A resize replaces the window's surface, and the renderer drawing into it goes first,
+        // before the surface it points at is freed.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_) drawer_ = std::make_unique<SdlDrawer>(renderer_);
     }
     if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &dw, &dh) != 0) {
         dw = ww;
