@@ -553,31 +553,60 @@ BENCHMARK(BM_PlayFrameReachable)->Unit(benchmark::kMicrosecond)->Iterations(6000
 /// per frame (texts rasterized again).
 struct ScreenCost {
     double frameUs = 0;
+    /// Of it, the comparison and the drawing.
+    double drawUs = 0;
     double redrawn = 0;
+    /// The share of the screen's pixels redrawn per frame.
+    double redrawnPixels = 0;
     double commands = 0;
     double changedTextures = 0;
 };
 
-ScreenCost MeasureScreen(Engine::Runtime& runtime, int frames) {
-    Engine::Render::OffscreenRenderer target(Engine::Screen::width(), Engine::Screen::height());
+/// `frames` frames of the current screen as the window draws them: a frame whose list draws
+/// what was drawn last is skipped; with `changesOnly`, a frame that changed in places redraws
+/// those places only, otherwise it redraws whole (the window before it kept its picture).
+ScreenCost MeasureScreen(Engine::Runtime& runtime, int frames, bool changesOnly) {
+    const int w = Engine::Screen::width(), h = Engine::Screen::height();
+    Engine::Render::OffscreenRenderer target(w, h);
+    target.SetDrawChangesOnly(true);
     Engine::Render::PresentedFrame presented;
     Engine::UI::DrawList list;
+    // The first frame draws whole either way; it is not a frame of the idle screen.
+    Engine::UI::BuildDrawList(list);
+    target.Render(list);
+    presented.Remember(list);
+    target.SetDrawChangesOnly(changesOnly);
+    if (changesOnly) target.Render(list);
+
     std::map<const Engine::Texture2D*, std::uint64_t> versions;
     ScreenCost cost;
     long long redrawn = 0, commands = 0, changed = 0;
-    double seconds = 0;
+    double seconds = 0, drawing = 0, pixels = 0;
     for (int i = 0; i < frames; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         runtime.Step(1.0 / 60);
         list.Clear();
         Engine::UI::BuildDrawList(list);
-        const bool same = presented.Same(list);
-        if (!same) {
+        bool drawn = false;
+        const auto d0 = std::chrono::steady_clock::now();
+        if (changesOnly) {
+            target.Render(list);
+            drawn = !target.lastDamage().none();
+        } else if (!presented.Same(list)) {
             presented.Remember(list);
             target.Render(list);
+            drawn = true;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        redrawn += same ? 0 : 1;
+        const auto t1 = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+        drawing += std::chrono::duration<double>(t1 - d0).count();
+        redrawn += drawn ? 1 : 0;
+        if (drawn) {
+            const auto& damage = target.lastDamage();
+            double area = 0;
+            for (const auto& r : damage.rects) area += static_cast<double>(r.area());
+            pixels += damage.full ? 1.0 : area / (static_cast<double>(w) * h);
+        }
         commands += static_cast<long long>(list.commands.size());
         for (const auto& cmd : list.commands) {
             if (!cmd.texture) continue;
@@ -587,14 +616,17 @@ ScreenCost MeasureScreen(Engine::Runtime& runtime, int frames) {
         }
     }
     cost.frameUs = seconds / frames * 1e6;
+    cost.drawUs = drawing / frames * 1e6;
     cost.redrawn = static_cast<double>(redrawn) / frames;
+    cost.redrawnPixels = pixels / frames;
     cost.commands = static_cast<double>(commands) / frames;
     cost.changedTextures = static_cast<double>(changed) / frames;
     return cost;
 }
 
 /// The play screen at rest (no ball in flight) and the same with the settings popup open, drawn
-/// as the window draws them, without its idle skip and with it.
+/// as the window draws them: redrawing every changed frame whole, and redrawing only what
+/// changed.
 void BM_IdleScreens(benchmark::State& state) {
     PlayWorld& play = SharedWorld();
     if (!play.ok()) {
@@ -605,27 +637,42 @@ void BM_IdleScreens(benchmark::State& state) {
     play.controller().RemoveAllBalls();
     for (int i = 0; i < 600 && play.controller().BallsInPlay() > 0; ++i) runtime.Step(1.0 / 60);
     for (int i = 0; i < 120; ++i) runtime.Step(1.0 / 60);
-    ScreenCost playScreen, popup;
+    ScreenCost playWhole, playScreen, popupWhole, popup;
     for (auto _ : state) {
-        playScreen = MeasureScreen(runtime, 120);
+        playWhole = MeasureScreen(runtime, 120, false);
+        playScreen = MeasureScreen(runtime, 120, true);
         OFramework::Orrin::OpenPageAsyncForget(std::string(Game::BVB::SettingsWindow::PagePath));
         for (int i = 0; i < 120; ++i) runtime.Step(1.0 / 60);  // opened and its animation done
-        popup = MeasureScreen(runtime, 120);
+        popupWhole = MeasureScreen(runtime, 120, false);
+        popup = MeasureScreen(runtime, 120, true);
     }
+    state.counters["play_whole_us"] = playWhole.frameUs;
     state.counters["play_us"] = playScreen.frameUs;
+    state.counters["play_draw_us"] = playScreen.drawUs;
     state.counters["play_redrawn"] = playScreen.redrawn;
+    state.counters["play_redrawn_pixels"] = playScreen.redrawnPixels;
     state.counters["play_commands"] = playScreen.commands;
     state.counters["play_changed_textures"] = playScreen.changedTextures;
+    state.counters["popup_whole_us"] = popupWhole.frameUs;
     state.counters["popup_us"] = popup.frameUs;
+    state.counters["popup_draw_us"] = popup.drawUs;
     state.counters["popup_redrawn"] = popup.redrawn;
+    state.counters["popup_redrawn_pixels"] = popup.redrawnPixels;
     state.counters["popup_commands"] = popup.commands;
     state.counters["popup_changed_textures"] = popup.changedTextures;
     const double ratio = playScreen.frameUs > 0 ? popup.frameUs / playScreen.frameUs : 0;
+    const double wholeRatio = playWhole.frameUs > 0 ? popupWhole.frameUs / playWhole.frameUs : 0;
     state.counters["popup/play"] = ratio;
+    state.counters["popup/play_whole"] = wholeRatio;
     BenchSupport::ReportGoal("idle: settings popup frame / play screen frame", ratio, "x", "<= 1",
                              ratio <= 1.0);
-    BenchSupport::ReportGoal("idle: share of play-screen frames still drawn", playScreen.redrawn,
-                             "", "report", true);
+    BenchSupport::ReportGoal("idle: the same, every changed frame redrawn whole (before)",
+                             wholeRatio, "x", "report", true);
+    BenchSupport::ReportGoal("idle: play screen frame, changes only / whole",
+                             playWhole.frameUs > 0 ? playScreen.frameUs / playWhole.frameUs : 0,
+                             "x", "report", true);
+    BenchSupport::ReportGoal("idle: share of play-screen pixels redrawn per frame",
+                             playScreen.redrawnPixels, "", "report", true);
     EndSharedWorld();
 }
 BENCHMARK(BM_IdleScreens)->Unit(benchmark::kMillisecond)->Iterations(1);

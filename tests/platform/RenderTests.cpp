@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,219 @@ TEST(PresentedFrameTest, OnlyAnUnchangedListCountsAsTheSame) {
     EXPECT_TRUE(frame.Same(shown));
     frame.Forget();
     EXPECT_FALSE(frame.Same(shown));
+}
+
+// ---------------------------------------------------------------- drawing only what changed
+
+/// A scene of sprites that move, fade, turn, appear and disappear, drawn as BuildDrawList
+/// would: consecutive sprites of one texture and clip share a command.
+class DamageScene {
+public:
+    static constexpr int kW = 96, kH = 72;
+
+    explicit DamageScene(unsigned seed) : random_(seed) {
+        textures_ = {Gradient(5, 3), Gradient(2, 7)};
+        for (int i = 0; i < 14; ++i) {
+            Sprite s;
+            s.x = Uniform(-10, kW);
+            s.y = Uniform(-10, kH);
+            s.w = Uniform(2, 40);
+            s.h = Uniform(2, 30);
+            s.alpha = static_cast<std::uint8_t>(i % 3 == 0 ? 255 : 60 + i * 12);
+            s.texture = i < 5 ? 0 : (i < 9 ? -1 : 1);  // runs that share a command
+            s.clip = i >= 12;
+            s.angle = i % 6 == 1 ? Uniform(0, 3) : 0;
+            s.fromBottom = i % 3 == 1;
+            sprites_.push_back(s);
+        }
+    }
+
+    /// Moves a few sprites (or changes a texture's pixels) and builds the list.
+    void Step(UI::DrawList& list) {
+        const int changes = 1 + static_cast<int>(random_() % 3);
+        for (int c = 0; c < changes; ++c) {
+            Sprite& s = sprites_[random_() % sprites_.size()];
+            switch (random_() % 7) {
+                case 0:
+                    s.visible = !s.visible;
+                    break;
+                case 1:
+                    s.alpha = static_cast<std::uint8_t>(random_() % 256);
+                    break;
+                case 2:
+                    s.angle += Uniform(-0.5f, 0.5f);
+                    break;
+                case 3:
+                    textures_[random_() % 2]->SetPixels(3, 2, std::vector<std::uint8_t>(24, 90));
+                    break;
+                default:
+                    s.x += Uniform(-6, 6);
+                    s.y += Uniform(-6, 6);
+            }
+        }
+        list.Clear();
+        list.clearColor = Color::FromBytes(30, 40, 50);
+        for (const auto& s : sprites_) {
+            if (!s.visible) continue;
+            auto texture = s.texture < 0 ? nullptr : textures_[static_cast<size_t>(s.texture)];
+            const bool clip = s.clip;
+            if (list.commands.empty() || list.commands.back().texture != texture ||
+                list.commands.back().clip != clip) {
+                UI::DrawCommand cmd;
+                cmd.texture = texture;
+                cmd.clip = clip;
+                cmd.clipX = 20;
+                cmd.clipY = 15;
+                cmd.clipW = 50;
+                cmd.clipH = 35;
+                list.commands.push_back(std::move(cmd));
+            }
+            auto& cmd = list.commands.back();
+            const int base = static_cast<int>(cmd.vertices.size());
+            const float c = std::cos(s.angle), n = std::sin(s.angle);
+            const float cx = s.x + s.w / 2, cy = s.y + s.h / 2;
+            // Both corner orders the UI makes: SDL's software renderer blits one of them.
+            const float clockwise[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            const float fromBottom[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+            const auto& corners = s.fromBottom ? fromBottom : clockwise;
+            for (const auto& k : corners) {
+                const float dx = (k[0] - 0.5f) * s.w, dy = (k[1] - 0.5f) * s.h;
+                cmd.vertices.push_back({cx + dx * c - dy * n, cy + dx * n + dy * c, 250, 200, 150,
+                                        s.alpha, k[0], k[1]});
+            }
+            if (s.fromBottom) {
+                for (int i : {0, 1, 2, 2, 3, 0}) cmd.indices.push_back(base + i);
+            } else {
+                for (int i : {0, 1, 2, 0, 2, 3}) cmd.indices.push_back(base + i);
+            }
+        }
+    }
+
+private:
+    struct Sprite {
+        float x = 0, y = 0, w = 0, h = 0, angle = 0;
+        std::uint8_t alpha = 255;
+        int texture = -1;
+        bool clip = false;
+        bool visible = true;
+        bool fromBottom = false;
+    };
+
+    float Uniform(float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random_);
+    }
+    std::shared_ptr<Texture2D> Gradient(int w, int h) {
+        std::vector<std::uint8_t> px;
+        for (int i = 0; i < w * h; ++i)
+            px.insert(px.end(),
+                      {static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(255 - i * 30),
+                       90, static_cast<std::uint8_t>(120 + i * 10)});
+        return std::make_shared<Texture2D>(w, h, std::move(px));
+    }
+
+    std::mt19937 random_;
+    std::vector<std::shared_ptr<Texture2D>> textures_;
+    std::vector<Sprite> sprites_;
+};
+
+int DifferingPixels(const OffscreenRenderer& a, const OffscreenRenderer& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!(a.ReadPixel(x, y) == b.ReadPixel(x, y))) ++n;
+    return n;
+}
+
+// Redrawing only the damaged regions leaves every pixel as a full redraw does, frame after
+// frame: moving, turning, fading, appearing and disappearing sprites, overlaps, translucency,
+// clip rects and textures whose pixels change.
+TEST(DrawChangesTest, PicturesMatchAFullRedrawFrameByFrame) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        DamageScene scene(seed);
+        OffscreenRenderer full(DamageScene::kW, DamageScene::kH);
+        OffscreenRenderer changes(DamageScene::kW, DamageScene::kH);
+        changes.SetDrawChangesOnly(true);
+        UI::DrawList list;
+        int partial = 0, skipped = 0;
+        for (int frame = 0; frame < 150; ++frame) {
+            scene.Step(list);
+            full.Render(list);
+            changes.Render(list);
+            const auto& damage = changes.lastDamage();
+            if (damage.none()) ++skipped;
+            if (!damage.full && !damage.none()) ++partial;
+            ASSERT_EQ(DifferingPixels(full, changes), 0) << "frame " << frame;
+        }
+        // The comparison above is only worth something if most frames were partial.
+        EXPECT_GT(partial, 75);
+        EXPECT_LT(skipped, 75);
+    }
+}
+
+TEST(DrawChangesTest, DamageCoversWhatMovedAndLittleElse) {
+    UI::DrawList before;
+    before.commands = {Quad(0, 0, 200, 100, Color::white()), Quad(10, 10, 8, 8, Color::red()),
+                       Quad(150, 60, 10, 10, Color::blue())};
+    Render::PresentedFrame frame;
+    Render::Damage damage;
+    frame.Compare(before, 200, 100, damage);
+    EXPECT_TRUE(damage.full);  // nothing presented yet
+    frame.Remember(before);
+    frame.Compare(before, 200, 100, damage);
+    EXPECT_TRUE(damage.none());
+    EXPECT_FALSE(damage.listChanged);
+
+    auto covers = [](const Render::Damage& d, int x, int y) {
+        for (const auto& r : d.rects)
+            if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+        return false;
+    };
+    // The red quad moves right by 20: its old and new places, not the blue quad's.
+    UI::DrawList moved = before;
+    moved.commands[1] = Quad(30, 10, 8, 8, Color::red());
+    frame.Compare(moved, 200, 100, damage);
+    ASSERT_FALSE(damage.full);
+    EXPECT_TRUE(covers(damage, 10, 10));
+    EXPECT_TRUE(covers(damage, 37, 17));
+    EXPECT_FALSE(covers(damage, 155, 65));
+    long long area = 0;
+    for (const auto& r : damage.rects) area += r.area();
+    EXPECT_LE(area, 30 * 10);
+
+    // A command that appears in between damages its own bounds only.
+    UI::DrawList added = before;
+    added.commands.insert(added.commands.begin() + 2, Quad(100, 50, 4, 4, Color::green()));
+    frame.Compare(added, 200, 100, damage);
+    ASSERT_EQ(damage.rects.size(), 1u);
+    EXPECT_TRUE(covers(damage, 101, 51));
+    EXPECT_LE(damage.rects[0].area(), 8 * 8);
+
+    // Off the target: the list changed, no pixel did.
+    UI::DrawList away = before;
+    away.commands.push_back(Quad(300, 10, 5, 5, Color::green()));
+    frame.Compare(away, 200, 100, damage);
+    EXPECT_TRUE(damage.none());
+    EXPECT_TRUE(damage.listChanged);
+
+    // Most of the screen, or the clear colour: all of it.
+    UI::DrawList big = before;
+    big.commands[0] = Quad(0, 0, 200, 99, Color::white());
+    frame.Compare(big, 200, 100, damage);
+    EXPECT_TRUE(damage.full);
+    UI::DrawList cleared = before;
+    cleared.clearColor = Color::white();
+    frame.Compare(cleared, 200, 100, damage);
+    EXPECT_TRUE(damage.full);
+
+    // Many scattered changes are merged into a few rectangles.
+    UI::DrawList scattered = before;
+    for (int i = 0; i < 20; ++i)
+        scattered.commands.push_back(Quad(static_cast<float>(i * 9), 80, 2, 2, Color::red()));
+    frame.Compare(scattered, 200, 100, damage);
+    EXPECT_FALSE(damage.full);
+    EXPECT_LE(static_cast<int>(damage.rects.size()), Render::PresentedFrame::kMaxRects);
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(covers(damage, i * 9, 80)) << i;
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ bool PumpEvents(WindowRenderer& window, PointerEvents& pointers,
                 e.window.event == SDL_WINDOWEVENT_RESTORED)
                 window.Invalidate();
         }
+        if (e.type == SDL_RENDER_TARGETS_RESET) window.TexturesLost(false);
+        if (e.type == SDL_RENDER_DEVICE_RESET) window.TexturesLost(true);
         if (e.type == SDL_MOUSEWHEEL && e.wheel.which != SDL_TOUCH_MOUSEID) {
             const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
             Input::PushScroll(Vector2{e.wheel.preciseX * flip, e.wheel.preciseY * flip});

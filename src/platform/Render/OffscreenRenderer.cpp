@@ -32,7 +32,20 @@ OffscreenRenderer::~OffscreenRenderer() {
 }
 
 void OffscreenRenderer::Render(const UI::DrawList& list) {
-    drawer_->Draw(list, 0, 0, width_, height_);
+    if (!changesOnly_) {
+        damage_.Clear();
+        damage_.full = damage_.listChanged = true;
+        drawer_->Draw(list, 0, 0, width_, height_);
+        return;
+    }
+    presented_.Compare(list, width_, height_, damage_);
+    if (!damage_.none()) drawer_->DrawDamage(list, 0, 0, width_, height_, damage_);
+    if (damage_.listChanged) presented_.Remember(list);
+}
+
+void OffscreenRenderer::SetDrawChangesOnly(bool on) {
+    changesOnly_ = on;
+    presented_.Forget();
 }
 
 bool OffscreenRenderer::SavePng(const std::string& path, std::string& error) {

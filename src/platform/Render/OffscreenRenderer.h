@@ -7,6 +7,7 @@
 
 #include "platform/Color.h"
 #include "platform/Render/IRenderer.h"
+#include "platform/Render/PresentedFrame.h"
 
 struct SDL_Surface;
 struct SDL_Renderer;
@@ -24,7 +25,12 @@ public:
     OffscreenRenderer(const OffscreenRenderer&) = delete;
     OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
 
+    /// Draws the whole list; with drawChangesOnly set, only where it differs from the list
+    /// drawn last, as the window does (the pixels come out the same either way).
     void Render(const UI::DrawList& list) override;
+    void SetDrawChangesOnly(bool on);
+    /// What the last Render redrew (full for every frame without drawChangesOnly).
+    const Damage& lastDamage() const { return damage_; }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -43,6 +49,9 @@ private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlDrawer> drawer_;
+    bool changesOnly_ = false;
+    PresentedFrame presented_;
+    Damage damage_;
 };
 
 }  // namespace Engine::Render

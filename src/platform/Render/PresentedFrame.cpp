@@ -1,14 +1,25 @@
 #include "platform/Render/PresentedFrame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Engine::Render {
 
 namespace {
 
+bool SameVertex(const UI::DrawVertex& a, const UI::DrawVertex& b) {
+    return std::memcmp(&a, &b, sizeof(UI::DrawVertex)) == 0;
+}
+
+bool SameClip(const UI::DrawCommand& a, const UI::DrawCommand& b) {
+    return a.clip == b.clip && a.clipX == b.clipX && a.clipY == b.clipY && a.clipW == b.clipW &&
+           a.clipH == b.clipH;
+}
+
 bool SameCommand(const UI::DrawCommand& a, const UI::DrawCommand& b) {
-    return a.texture == b.texture && a.clip == b.clip && a.clipX == b.clipX && a.clipY == b.clipY &&
-           a.clipW == b.clipW && a.clipH == b.clipH && a.vertices.size() == b.vertices.size() &&
+    return a.texture == b.texture && SameClip(a, b) && a.vertices.size() == b.vertices.size() &&
            a.indices.size() == b.indices.size() &&
            std::memcmp(a.vertices.data(), b.vertices.data(),
                        a.vertices.size() * sizeof(UI::DrawVertex)) == 0 &&
@@ -19,7 +30,147 @@ long long VersionOf(const UI::DrawCommand& cmd) {
     return cmd.texture ? static_cast<long long>(cmd.texture->version()) : 0;
 }
 
+bool Touch(const PixelRect& a, const PixelRect& b) {
+    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+/// Collects the damaged rectangles of one comparison, merging as they come so that there are
+/// never more than kMaxRects of them.
+class DamageBuilder {
+public:
+    DamageBuilder(const PixelRect& target, Damage& out) : target_(target), out_(out) {}
+
+    /// Adds the pixels the triangles of `indices` (all of them when null) may touch.
+    void AddBounds(const UI::DrawCommand& cmd, const int* indices, size_t count) {
+        if (out_.full) return;
+        PixelRect r;
+        if (!PaddedBounds(cmd, indices, count, r)) {
+            out_.full = true;
+            return;
+        }
+        r = Intersect(r, target_);
+        if (cmd.clip) r = Intersect(r, PixelRect{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH});
+        Add(r);
+    }
+
+    void AddCommand(const UI::DrawCommand& cmd) {
+        if (!cmd.vertices.empty() && !cmd.indices.empty()) AddBounds(cmd, nullptr, 0);
+    }
+
+    /// Only the triangles that differ between two commands of the same texture, clip and
+    /// indices.
+    void AddChangedTriangles(const UI::DrawCommand& before, const UI::DrawCommand& after) {
+        const auto& idx = after.indices;
+        for (size_t i = 0; i + 2 < idx.size() && !out_.full; i += 3) {
+            bool same = true;
+            for (size_t k = i; k < i + 3 && same; ++k) {
+                const int v = idx[k];
+                same = v >= 0 && static_cast<size_t>(v) < after.vertices.size() &&
+                       SameVertex(before.vertices[v], after.vertices[v]);
+            }
+            if (same) continue;
+            AddBounds(before, &idx[i], 3);
+            AddBounds(after, &idx[i], 3);
+        }
+    }
+
+    void Finish() {
+        if (out_.full) {
+            out_.rects.clear();
+            return;
+        }
+        long long area = 0;
+        for (const auto& r : out_.rects) area += r.area();
+        if (static_cast<double>(area) > kFullShare() * static_cast<double>(target_.area())) {
+            out_.full = true;
+            out_.rects.clear();
+        }
+    }
+
+private:
+    static double kFullShare() { return PresentedFrame::kFullShare; }
+
+    void Add(PixelRect r) {
+        if (r.empty()) return;
+        auto& rects = out_.rects;
+        // Grow into whatever it touches until it touches nothing more.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t i = 0; i < rects.size(); ++i) {
+                if (!Touch(rects[i], r)) continue;
+                r = Union(rects[i], r);
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+                merged = true;
+                break;
+            }
+        }
+        if (static_cast<int>(rects.size()) < PresentedFrame::kMaxRects) {
+            rects.push_back(r);
+            return;
+        }
+        // Too many: join the one whose union grows the least, and settle its new overlaps.
+        size_t best = 0;
+        long long growth = std::numeric_limits<long long>::max();
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const long long g = Union(rects[i], r).area() - rects[i].area();
+            if (g < growth) {
+                growth = g;
+                best = i;
+            }
+        }
+        const PixelRect joined = Union(rects[best], r);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best));
+        Add(joined);
+    }
+
+    PixelRect target_;
+    Damage& out_;
+};
+
 }  // namespace
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool PaddedBounds(const UI::DrawCommand& cmd, const int* indices, size_t count, PixelRect& out) {
+    out = {};
+    float x0 = std::numeric_limits<float>::max(), y0 = x0;
+    float x1 = std::numeric_limits<float>::lowest(), y1 = x1;
+    bool finite = true;
+    auto take = [&](const UI::DrawVertex& v) {
+        finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
+        x0 = std::min(x0, v.x);
+        y0 = std::min(y0, v.y);
+        x1 = std::max(x1, v.x);
+        y1 = std::max(y1, v.y);
+    };
+    if (indices) {
+        for (size_t i = 0; i < count; ++i) {
+            const int k = indices[i];
+            if (k >= 0 && static_cast<size_t>(k) < cmd.vertices.size()) take(cmd.vertices[k]);
+        }
+    } else {
+        for (const auto& v : cmd.vertices) take(v);
+    }
+    if (!finite) return false;
+    if (x0 > x1 || y0 > y1) return true;  // no vertex
+    if (std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)}) > 1e8f) return false;
+    // A pixel of margin: whatever a back-end rounds, it draws inside it.
+    const int left = static_cast<int>(std::floor(x0)) - 1;
+    const int top = static_cast<int>(std::floor(y0)) - 1;
+    out = {left, top, static_cast<int>(std::ceil(x1)) + 1 - left,
+           static_cast<int>(std::ceil(y1)) + 1 - top};
+    return true;
+}
 
 bool PresentedFrame::Same(const UI::DrawList& list) const {
     if (!valid_ || list.commands.size() != list_.commands.size()) return false;
@@ -30,6 +181,53 @@ bool PresentedFrame::Same(const UI::DrawList& list) const {
         if (!SameCommand(cmd, list_.commands[i]) || VersionOf(cmd) != versions_[i]) return false;
     }
     return true;
+}
+
+void PresentedFrame::Compare(const UI::DrawList& list, int w, int h, Damage& out) const {
+    out.Clear();
+    const Color a = list.clearColor, b = list_.clearColor;
+    if (!valid_ || a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) {
+        out.full = true;
+        out.listChanged = true;
+        return;
+    }
+    DamageBuilder damage(PixelRect{0, 0, std::max(w, 0), std::max(h, 0)}, out);
+    const auto& before = list_.commands;
+    const auto& after = list.commands;
+    auto same = [&](size_t i, size_t j) {
+        return SameCommand(before[i], after[j]) && versions_[i] == VersionOf(after[j]);
+    };
+    // Commands the same at both ends stay as they were; what lies between them changed.
+    const size_t shorter = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < shorter && same(head, head)) ++head;
+    size_t tail = 0;
+    while (tail < shorter - head && same(before.size() - 1 - tail, after.size() - 1 - tail)) ++tail;
+    const size_t oldEnd = before.size() - tail, newEnd = after.size() - tail;
+    out.listChanged = oldEnd != head || newEnd != head;
+
+    if (oldEnd - head == newEnd - head) {
+        // As many commands as before: compare them in pairs, triangle by triangle where only
+        // vertices moved.
+        for (size_t i = head; i < oldEnd && !out.full; ++i) {
+            const auto& o = before[i];
+            const auto& n = after[i];
+            if (same(i, i)) continue;
+            const bool sameShape = o.texture == n.texture && versions_[i] == VersionOf(n) &&
+                                   SameClip(o, n) && o.vertices.size() == n.vertices.size() &&
+                                   o.indices == n.indices;
+            if (sameShape) {
+                damage.AddChangedTriangles(o, n);
+            } else {
+                damage.AddCommand(o);
+                damage.AddCommand(n);
+            }
+        }
+    } else {
+        for (size_t i = head; i < oldEnd && !out.full; ++i) damage.AddCommand(before[i]);
+        for (size_t i = head; i < newEnd && !out.full; ++i) damage.AddCommand(after[i]);
+    }
+    damage.Finish();
 }
 
 void PresentedFrame::Remember(const UI::DrawList& list) {

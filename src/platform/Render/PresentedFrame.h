@@ -1,6 +1,7 @@
 #pragma once
-/// What a window presented last, so that a frame that would draw the same pixels is skipped: an
-/// idle screen then costs its draw list and a comparison instead of a redraw.
+/// What a window presented last, so that a frame that would draw the same pixels is skipped and
+/// a frame that changed only in places redraws only those places: an idle screen then costs its
+/// draw list and a comparison, an animated corner the pixels around it.
 
 #include <vector>
 
@@ -8,15 +9,58 @@
 
 namespace Engine::Render {
 
+/// A rectangle of target pixels, top-left corner and size.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    long long area() const { return empty() ? 0 : static_cast<long long>(w) * h; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b);
+/// The smallest rectangle holding both.
+PixelRect Union(const PixelRect& a, const PixelRect& b);
+/// The pixels the triangles of `indices` (`count` of them; every vertex when null) of `cmd` may
+/// touch, a pixel of margin around their vertices; empty when there are none. False when a
+/// vertex is not finite or absurdly far: then nothing bounds what it draws.
+bool PaddedBounds(const UI::DrawCommand& cmd, const int* indices, size_t count, PixelRect& out);
+
+/// The pixels a new list draws differently from the presented one. Outside `rects` the new list
+/// draws exactly the pixels already there; `full` asks for the whole target.
+struct Damage {
+    bool full = false;
+    std::vector<PixelRect> rects;
+    /// False when the list equals the remembered one; a list may differ and still draw nothing
+    /// new (a change outside the target), so it is remembered without a redraw.
+    bool listChanged = false;
+    bool none() const { return !full && rects.empty(); }
+    void Clear() {
+        full = false;
+        rects.clear();
+        listChanged = false;
+    }
+};
+
 class PresentedFrame {
 public:
+    /// At most this many separate rectangles; more are merged into their union.
+    static constexpr int kMaxRects = 6;
+    /// A damage covering more than this share of the target redraws all of it.
+    static constexpr double kFullShare = 0.6;
+
     /// True when `list` draws exactly what the remembered list drew: the same commands, clip
     /// rectangles, vertices and clear colour, and textures at the same content version.
     bool Same(const UI::DrawList& list) const;
+    /// Where `list`, drawn on a target of w × h pixels, differs from the remembered list: the
+    /// old and new bounds of every triangle or command that differs, clipped to its clip rect
+    /// and the target, merged into a few rectangles. Full when nothing was remembered, the clear
+    /// colour changed or most of the target changed.
+    void Compare(const UI::DrawList& list, int w, int h, Damage& out) const;
     /// Remembers `list` as presented; the memory of the previous copy is reused.
     void Remember(const UI::DrawList& list);
     /// Forgets it: the next frame draws whatever its list (the window lost its content).
     void Forget() { valid_ = false; }
+    bool valid() const { return valid_; }
 
 private:
     UI::DrawList list_;
