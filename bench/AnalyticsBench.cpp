@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -36,6 +38,7 @@
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "support/AllocationCounter.h"
+#include "support/Goals.h"
 
 namespace {
 
@@ -217,11 +220,24 @@ void BM_AnalyticsLogEventCloudReporter(benchmark::State& state) {
         }
         long long events = 0;
         const long long start = BenchSupport::AllocationCount();
+        const auto began = std::chrono::steady_clock::now();
         for (auto _ : state) {
             LogMixEvent(events);
             if (++events % 64 == 0) reporter->FlushWaitingList();
         }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         SetAllocsPerEvent(state, BenchSupport::AllocationCount() - start, events);
+        if (!full && seconds > 0) {
+            // The goal's figure is the median over the repetitions.
+            static std::vector<double> rates;
+            rates.push_back(static_cast<double>(events) / seconds / 1000);
+            std::vector<double> sorted = rates;
+            std::sort(sorted.begin(), sorted.end());
+            const double median = sorted[sorted.size() / 2];
+            BenchSupport::ReportGoal("analytics: LogEvent with the cloud reporter (median)", median,
+                                     "k/s", ">= 200 k events/s", median >= 200);
+        }
         if (!full) state.counters["goal_items_per_second"] = kGoalEventsPerSecond;
         state.SetLabel(full ? "list full" : "within limits; goal: >= 200k events/s/core");
         state.SetItemsProcessed(events);
