@@ -309,6 +309,26 @@ TEST_F(PhysicsTest, AKinematicSensorFollowsItsTransformAndMeetsStaticBlocks) {
     EXPECT_EQ(blockProbe->triggers, 1);
 }
 
+TEST_F(PhysicsTest, AColliderWithoutABodyGoesWhereItsTransformIs) {
+    auto block = Box({0, 0}, {200, 20}, LayerMask::kBlock);
+    const int blocks = LayerMask::GetMask({"Block"});
+    rt->Step(1.0 / 60);
+    ASSERT_TRUE(Physics2D::Raycast({0, -500}, {0, 1}, 2000, blocks));
+    // Moved: the ray up the middle misses it, one up its new place meets it.
+    block->transform().SetPosition({400, 0, 0});
+    rt->Step(1.0 / 60);
+    EXPECT_FALSE(Physics2D::Raycast({0, -500}, {0, 1}, 2000, blocks));
+    EXPECT_TRUE(Physics2D::Raycast({400, -500}, {0, 1}, 2000, blocks));
+    // Turned upright in place: 20 wide now, so a ray 50 to the side passes it.
+    block->transform().SetRotation(Quaternion::Euler({0, 0, 90}));
+    rt->Step(1.0 / 60);
+    EXPECT_FALSE(Physics2D::Raycast({450, -500}, {0, 1}, 2000, blocks));
+    EXPECT_TRUE(Physics2D::Raycast({400, -500}, {0, 1}, 2000, blocks));
+    // Several frames without a change leave it where it is.
+    for (int i = 0; i < 3; ++i) rt->Step(1.0 / 60);
+    EXPECT_TRUE(Physics2D::Raycast({400, -500}, {0, 1}, 2000, blocks));
+}
+
 TEST_F(PhysicsTest, APooledBallComesBackToLife) {
     Field();
     auto ball = Ball({0, 0}, {0, 0});

@@ -86,6 +86,7 @@ void Collider2D::Attach() {
     } else {
         staticBody_ = world_->CreateStaticBody(*this);
         body = staticBody_;
+        placedRotation_ = {0, 0, 0, 0};
     }
     builtScale_ = transform().lossyScale();
     builtLayer_ = gameObject().layer();

@@ -113,6 +113,9 @@ private:
     Vector2 offset_;
     PhysicsMaterial2D material_;
     Vector3 builtScale_{1, 1, 1};
+    /// The pose the own static body was last placed at; unset (w = 0) until then.
+    Vector3 placedPosition_{};
+    Quaternion placedRotation_{0, 0, 0, 0};
 };
 
 class CircleCollider2D final : public Collider2D {

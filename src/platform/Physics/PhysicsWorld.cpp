@@ -196,6 +196,11 @@ void PhysicsWorld::SyncToWorld() {
         }
         if (c->staticBody_) {
             const Vector3 p = c->transform().position();
+            const Quaternion r = c->transform().rotation();
+            // Most of the field stands still: no angle worked out for what did not move.
+            if (p == c->placedPosition_ && r == c->placedRotation_) continue;
+            c->placedPosition_ = p;
+            c->placedRotation_ = r;
             const float angle = c->transform().eulerAngles().z * Mathf::Deg2Rad;
             const b2Vec2 m = ToMeters({p.x, p.y});
             const b2Transform& t = c->staticBody_->GetTransform();

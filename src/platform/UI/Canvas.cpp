@@ -11,6 +11,7 @@
 #include "platform/UI/RectTransform.h"
 #include "platform/UI/Screen.h"
 #include "platform/UI/UIRegistry.h"
+#include "platform/UI/UIRoles.h"
 
 namespace Engine::UI {
 
@@ -83,7 +84,9 @@ Canvas* FindCanvasOf(const GameObject& object) {
     const auto& all = AllCanvases();
     if (all.empty()) return nullptr;
     for (const Transform* t = &object.transform(); t; t = t->parent()) {
+        if (!(detail::RolesOf(t->gameObject()) & detail::kCanvas)) continue;
         for (const auto& c : t->gameObject().components()) {
+            if (!(detail::RolesOf(*c) & detail::kCanvas)) continue;
             const auto it = std::find(all.begin(), all.end(), c.get());
             if (it != all.end() && !(*it)->IsDestroyed() && (*it)->enabled()) return *it;
         }
@@ -144,7 +147,7 @@ const Canvas* Canvas::rootCanvas() const {
 float Canvas::scaleFactor() const {
     const Canvas* root = rootCanvas();
     if (root->renderMode_ == RenderMode::WorldSpace || !root->gameObjectPtr()) return 1;
-    auto scaler = root->gameObject().GetComponent<CanvasScaler>();
+    const auto* scaler = detail::FirstWithRole<CanvasScaler>(root->gameObject(), detail::kScaler);
     if (!scaler || !scaler->enabled()) return 1;
     return scaler->ComputeScaleFactor(Screen::width(), Screen::height());
 }

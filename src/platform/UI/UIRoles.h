@@ -6,6 +6,7 @@
 #include "platform/GameObject.h"
 #include "platform/UI/Canvas.h"
 #include "platform/UI/CanvasGroup.h"
+#include "platform/UI/CanvasScaler.h"
 #include "platform/UI/Graphic.h"
 #include "platform/UI/GraphicRaycaster.h"
 #include "platform/UI/RectMask2D.h"
@@ -20,6 +21,7 @@ enum Role : unsigned char {
     kRaycaster = 8,
     kGraphic = 16,
     kRect = 32,
+    kScaler = 64,
 };
 
 inline unsigned char Classify(const Component& c) {
@@ -30,6 +32,7 @@ inline unsigned char Classify(const Component& c) {
     if (dynamic_cast<const GraphicRaycaster*>(&c)) r |= kRaycaster;
     if (dynamic_cast<const Graphic*>(&c)) r |= kGraphic;
     if (dynamic_cast<const RectTransform*>(&c)) r |= kRect;
+    if (dynamic_cast<const CanvasScaler*>(&c)) r |= kScaler;
     return r;
 }
 
