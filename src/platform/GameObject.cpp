@@ -464,6 +464,7 @@ SceneManager::~SceneManager() {
         go.scene_ = nullptr;
         for (auto& k : go.transform_->children_) release(*k);
         go.components_.clear();  // components hold their object: break the cycle
+        go.uiRoles_ = -1;
     };
     for (auto& s : scenes_)
         for (auto& r : s->roots_) release(*r);
