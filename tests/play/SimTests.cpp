@@ -1,16 +1,17 @@
 #include <unistd.h>
-#include <atomic>
-#include <memory>
-#include <thread>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -250,6 +251,24 @@ TEST(AimPolicyTest, TracesSharedOutAmongThreadsChooseAsOneTracerDoes) {
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(SharedTableTracer::clones.load(), 0);
     }
+}
+
+TEST(AimPolicyTest, ATraceThatFailsOnAnotherThreadReachesTheCaller) {
+    class FailingTracer final : public IShotTracer {
+    public:
+        void Trace(const AimView&, float degrees, int, ShotTrace& out) override {
+            out.Clear();
+            if (degrees == 33) throw std::runtime_error("the field went away");
+        }
+        std::unique_ptr<IShotTracer> Clone() const override {
+            return std::make_unique<FailingTracer>();
+        }
+    };
+    FailingTracer tracer;
+    AimView view = Field({Brick(3, 5, 100)});
+    view.tracer = &tracer;
+    TraceAimPolicy policy;
+    EXPECT_THROW(policy.ChooseAngle(view), std::runtime_error);
 }
 
 TEST(BalanceTest, PercentilesInterpolateBetweenTheSortedValues) {

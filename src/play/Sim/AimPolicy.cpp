@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <thread>
 
@@ -257,12 +258,18 @@ std::vector<double> TraceAimPolicy::EstimateAll(const AimView& view,
         for (size_t i = 1; i < threads; ++i)
             if (auto t = view.tracer->Clone()) tracers.push_back(std::move(t));
     const size_t parts = tracers.size() + 1;
+    // A trace that fails is the caller's to hear, as it would be on one thread.
+    std::vector<std::exception_ptr> failures(parts);
     const auto run = [&](size_t part, IShotTracer* tracer) {
-        AimView own = view;
-        if (tracer) own.tracer = tracer;
-        ShotTrace scratch;
-        for (size_t i = part; i < angles.size(); i += parts)
-            values[i] = Estimate(tracer ? own : view, angles[i], scratch);
+        try {
+            AimView own = view;
+            if (tracer) own.tracer = tracer;
+            ShotTrace scratch;
+            for (size_t i = part; i < angles.size(); i += parts)
+                values[i] = Estimate(tracer ? own : view, angles[i], scratch);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
     };
     {
         std::vector<std::jthread> workers;
@@ -271,6 +278,8 @@ std::vector<double> TraceAimPolicy::EstimateAll(const AimView& view,
             workers.emplace_back(run, i + 1, tracers[i].get());
         run(0, nullptr);
     }
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
     return values;
 }
 
