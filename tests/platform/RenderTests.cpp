@@ -297,7 +297,7 @@ public:
     static constexpr int kW = 96, kH = 72;
 
     explicit DamageScene(unsigned seed) : random_(seed) {
-        textures_ = {Gradient(5, 3), Gradient(2, 7)};
+        textures_ = {Gradient(5, 3), Gradient(2, 7), Panel(40, 32)};
         for (int i = 0; i < 14; ++i) {
             Sprite s;
             s.x = Uniform(-10, kW);
@@ -311,6 +311,20 @@ public:
             s.fromBottom = i % 3 == 1;
             sprites_.push_back(s);
         }
+        // Opaque panels on top (clear corners, a soft edge), so that changes happen beneath
+        // what covers them: one plain, two textured in both corner orders, one cut by a clip.
+        for (int i = 0; i < 4; ++i) {
+            Sprite s;
+            s.x = Uniform(0, kW - 50);
+            s.y = Uniform(0, kH - 40);
+            s.w = Uniform(34, 50);
+            s.h = Uniform(32, 40);
+            s.texture = i == 0 ? -1 : 2;
+            s.clip = i == 3;
+            s.fromBottom = i == 2;
+            s.panel = true;
+            sprites_.push_back(s);
+        }
     }
 
     /// Moves a few sprites (or changes a texture's pixels) and builds the list.
@@ -318,7 +332,13 @@ public:
         const int changes = 1 + static_cast<int>(random_() % 3);
         for (int c = 0; c < changes; ++c) {
             Sprite& s = sprites_[random_() % sprites_.size()];
-            switch (random_() % 7) {
+            const unsigned what = static_cast<unsigned>(random_() % 7);
+            // A panel only moves, and seldom: it stays opaque and upright, and covers.
+            if (s.panel) {
+                if (what == 0) s.x += Uniform(-6, 6);
+                continue;
+            }
+            switch (what) {
                 case 0:
                     s.visible = !s.visible;
                     break;
@@ -382,6 +402,7 @@ private:
         bool clip = false;
         bool visible = true;
         bool fromBottom = false;
+        bool panel = false;
     };
 
     float Uniform(float lo, float hi) {
@@ -393,6 +414,20 @@ private:
             px.insert(px.end(),
                       {static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(255 - i * 30),
                        90, static_cast<std::uint8_t>(120 + i * 10)});
+        return std::make_shared<Texture2D>(w, h, std::move(px));
+    }
+
+    /// Opaque but for clear corners and a half-transparent rim, as a rounded panel.
+    static std::shared_ptr<Texture2D> Panel(int w, int h) {
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int fromX = std::min(x, w - 1 - x), fromY = std::min(y, h - 1 - y);
+                const std::uint8_t a =
+                    fromX < 5 && fromY < 5 ? 0 : (fromX < 2 || fromY < 2 ? 128 : 255);
+                px.insert(px.end(), {static_cast<std::uint8_t>(x * 6),
+                                     static_cast<std::uint8_t>(y * 7), 200, a});
+            }
         return std::make_shared<Texture2D>(w, h, std::move(px));
     }
 
@@ -420,19 +455,110 @@ TEST(DrawChangesTest, PicturesMatchAFullRedrawFrameByFrame) {
         OffscreenRenderer changes(DamageScene::kW, DamageScene::kH);
         changes.SetDrawChangesOnly(true);
         UI::DrawList list;
+        // The same comparison without covers, to see that covers left changes out.
+        Render::PresentedFrame uncovered;
+        Render::Damage plain;
+        long long coveredArea = 0, plainArea = 0;
         int partial = 0, skipped = 0;
         for (int frame = 0; frame < 150; ++frame) {
             scene.Step(list);
             full.Render(list);
             changes.Render(list);
+            uncovered.Compare(list, DamageScene::kW, DamageScene::kH, plain);
+            uncovered.Remember(list);
             const auto& damage = changes.lastDamage();
             if (damage.none()) ++skipped;
             if (!damage.full && !damage.none()) ++partial;
+            if (!damage.full && !plain.full) {
+                for (const auto& r : damage.rects) coveredArea += r.area();
+                for (const auto& r : plain.rects) plainArea += r.area();
+            }
             ASSERT_EQ(DifferingPixels(full, changes), 0) << "frame " << frame;
         }
-        // The comparison above is only worth something if most frames were partial.
+        // The comparison above is only worth something if most frames were partial and
+        // covers took part.
         EXPECT_GT(partial, 75);
         EXPECT_LT(skipped, 75);
+        EXPECT_LT(coveredArea, plainArea * 9 / 10);
+    }
+}
+
+// A change beneath an unchanged opaque rectangle drawn above it needs no redraw; anything that
+// lets it show through does.
+TEST(DrawChangesTest, ChangesBeneathAnOpaqueCoverAreLeftOut) {
+    // Opaque but for clear 2 × 2 corners.
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool corner = std::min(x, 15 - x) < 2 && std::min(y, 15 - y) < 2;
+            px.insert(px.end(), {200, 200, 200, static_cast<std::uint8_t>(corner ? 0 : 255)});
+        }
+    const auto panel = std::make_shared<Texture2D>(16, 16, std::move(px));
+
+    struct Case {
+        const char* name;
+        float fromX, toX, y;  // the red quad, 10 × 10, moves from fromX to toX
+        std::function<UI::DrawCommand()> cover;
+        bool coverBelow = false;
+        bool coversOn = true;
+        bool expectDamage = false;
+    };
+    const auto white = Color::white();
+    const Case cases[] = {
+        {"plain opaque", 60, 70, 40, [&] { return Quad(50, 20, 80, 60, white); }},
+        {"translucent", 60, 70, 40, [&] { return Quad(50, 20, 80, 60, Color(1, 1, 1, 0.8f)); },
+         false, true, true},
+        {"drawn beneath", 60, 70, 40, [&] { return Quad(50, 20, 80, 60, white); }, true, true,
+         true},
+        {"covers off", 60, 70, 40, [&] { return Quad(50, 20, 80, 60, white); }, false, false, true},
+        {"textured, middle", 80, 85, 45, [&] { return Quad(50, 20, 80, 60, white, panel); }},
+        {"textured, clear corner", 50, 52, 20, [&] { return Quad(50, 20, 80, 60, white, panel); },
+         false, true, true},
+        {"too small", 60, 61, 40, [&] { return Quad(58, 38, 16, 16, white); }, false, true, true},
+        {"turned", 60, 70, 40,
+         [&] {
+             auto q = Quad(50, 20, 80, 60, white);
+             q.vertices[1].y += 3;  // no longer a rectangle along the axes
+             return q;
+         },
+         false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto build = [&](float redX) {
+            UI::DrawList list;
+            list.commands.push_back(Quad(0, 0, 200, 100, Color::blue()));
+            if (c.coverBelow) list.commands.push_back(c.cover());
+            list.commands.push_back(Quad(redX, c.y, 10, 10, Color::red()));
+            if (!c.coverBelow) list.commands.push_back(c.cover());
+            return list;
+        };
+        Render::PresentedFrame frame;
+        frame.SetOpaqueCovers(c.coversOn);
+        frame.Remember(build(c.fromX));
+        Render::Damage damage;
+        frame.Compare(build(c.toX), 200, 100, damage);
+        EXPECT_TRUE(damage.listChanged);
+        EXPECT_FALSE(damage.full);
+        EXPECT_EQ(!damage.none(), c.expectDamage);
+    }
+
+    // Partly beneath: only what lies outside the cover is redrawn.
+    auto list = [](float redX) {
+        UI::DrawList l;
+        l.commands = {Quad(0, 0, 200, 100, Color::blue()), Quad(redX, 40, 20, 10, Color::red()),
+                      Quad(50, 20, 80, 60, Color::white())};
+        return l;
+    };
+    Render::PresentedFrame frame;
+    frame.SetOpaqueCovers(true);
+    frame.Remember(list(100));
+    Render::Damage damage;
+    frame.Compare(list(125), 200, 100, damage);
+    ASSERT_FALSE(damage.none());
+    for (const auto& r : damage.rects) {
+        EXPECT_GE(r.x + r.w, 145) << "reaches the far end of the red quad";
+        EXPECT_GE(r.x, 127) << "nothing well inside the cover";
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/Assets.h"
 #include "platform/Render/Display.h"
+#include "platform/Render/OffscreenRenderer.h"
 #include "platform/Template.h"
 #include "platform/UI/DrawList.h"
 #include "play/BVB/BlockGameController.h"
@@ -136,6 +137,53 @@ TEST_F(PageRenderTest, EveryShippedPageShowsAllItsTextsAtEveryScreenSize) {
         Frames(3);
     }
     for (const auto& v : vanished) ADD_FAILURE() << v;
+}
+
+// The window redraws only what changed, and leaves out what an opaque panel covers: frame by
+// frame, every popup over the animated play screen (the tutorial hand drags the aim line
+// beneath) comes out as a full redraw would draw it, from its opening animation on.
+TEST_F(PageRenderTest, PopupsOverThePlayDrawnChangesOnlyMatchAFullRedraw) {
+    Engine::Screen::SetSize(450, 800);
+    auto page = OpenPage<Game::BVB::GamePage>(std::string(Game::BVB::GamePage::PagePath));
+    ASSERT_TRUE(page) << FirstError();
+    BlockGameController* controller = nullptr;
+    for (int i = 0; i < 600 && !(controller && controller->IsLoadInitialized()); ++i) {
+        controller = BlockGameController::Instance();
+        Frame();
+    }
+    ASSERT_TRUE(controller && controller->IsLoadInitialized()) << FirstError();
+    Frames(60);
+    const std::string paths[] = {"Common/Prefabs/UI/SettingsWindow",
+                                 std::string(Game::BVB::SuccessPopup::PagePath)};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        std::vector<std::any> args;
+        if (path == Game::BVB::SuccessPopup::PagePath)
+            args.emplace_back(controller->self<BlockGameController>());
+        auto task = pm->OpenPageAsync<OFramework::Page::PageBase>(path, std::move(args));
+        Engine::Render::OffscreenRenderer full(450, 800), changes(450, 800);
+        changes.SetDrawChangesOnly(true);
+        int partial = 0;
+        for (int frame = 0; frame < 90; ++frame) {
+            Frame();
+            Engine::UI::DrawList list;
+            Engine::UI::BuildDrawList(list);
+            full.Render(list);
+            changes.Render(list);
+            const auto& damage = changes.lastDamage();
+            if (!damage.full && !damage.none()) ++partial;
+            int differ = 0;
+            for (int y = 0; y < 800; ++y)
+                for (int x = 0; x < 450; ++x)
+                    if (!(full.ReadPixel(x, y) == changes.ReadPixel(x, y))) ++differ;
+            ASSERT_EQ(differ, 0) << "frame " << frame;
+        }
+        EXPECT_GT(partial, 30);
+        ASSERT_TRUE(task.IsCompleted()) << FirstError();
+        if (auto opened = task.Result(); opened && !opened->IsClosed()) opened->Close();
+        Frames(30);
+    }
+    Engine::Screen::SetSize(720, 1280);
 }
 
 }  // namespace

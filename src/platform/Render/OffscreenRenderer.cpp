@@ -23,6 +23,7 @@ OffscreenRenderer::OffscreenRenderer(int w, int h)
                                  SDL_GetError());
     }
     drawer_ = std::make_unique<SdlDrawer>(renderer_);
+    presented_.SetOpaqueCovers(drawer_->OpaqueCovers());
 }
 
 OffscreenRenderer::~OffscreenRenderer() {

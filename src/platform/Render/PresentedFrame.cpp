@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/Render/OpaqueCover.h"
+
 namespace Engine::Render {
 
 namespace {
@@ -38,7 +40,10 @@ bool Touch(const PixelRect& a, const PixelRect& b) {
 /// never more than kMaxRects of them.
 class DamageBuilder {
 public:
-    DamageBuilder(const PixelRect& target, Damage& out) : target_(target), out_(out) {}
+    /// Changes inside `holes` are left out: they are covered.
+    DamageBuilder(const PixelRect& target, Damage& out, const std::vector<PixelRect>& holes,
+                  std::vector<PixelRect>& pieces)
+        : target_(target), out_(out), holes_(holes), pieces_(pieces) {}
 
     /// Adds the pixels the triangles of `indices` (all of them when null) may touch.
     void AddBounds(const UI::DrawCommand& cmd, const int* indices, size_t count) {
@@ -50,7 +55,13 @@ public:
         }
         r = Intersect(r, target_);
         if (cmd.clip) r = Intersect(r, PixelRect{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH});
-        Add(r);
+        if (holes_.empty()) {
+            Add(r);
+            return;
+        }
+        pieces_.clear();
+        Subtract(r, holes_, pieces_);
+        for (const auto& p : pieces_) Add(p);
     }
 
     void AddCommand(const UI::DrawCommand& cmd) {
@@ -78,6 +89,14 @@ public:
         if (out_.full) {
             out_.rects.clear();
             return;
+        }
+        if (!holes_.empty()) {
+            // Merging joined pieces around a cover into rectangles across it: cut them again,
+            // unless that makes too many.
+            pieces_.clear();
+            for (const auto& r : out_.rects) Subtract(r, holes_, pieces_);
+            if (pieces_.size() <= 2 * static_cast<size_t>(PresentedFrame::kMaxRects))
+                out_.rects.swap(pieces_);
         }
         long long area = 0;
         for (const auto& r : out_.rects) area += r.area();
@@ -125,6 +144,8 @@ private:
 
     PixelRect target_;
     Damage& out_;
+    const std::vector<PixelRect>& holes_;
+    std::vector<PixelRect>& pieces_;
 };
 
 }  // namespace
@@ -172,6 +193,9 @@ bool PaddedBounds(const UI::DrawCommand& cmd, const int* indices, size_t count, 
     return true;
 }
 
+PresentedFrame::PresentedFrame() : cover_(std::make_unique<OpaqueCover>()) {}
+PresentedFrame::~PresentedFrame() = default;
+
 bool PresentedFrame::Same(const UI::DrawList& list) const {
     if (!valid_ || list.commands.size() != list_.commands.size()) return false;
     const Color a = list.clearColor, b = list_.clearColor;
@@ -191,7 +215,7 @@ void PresentedFrame::Compare(const UI::DrawList& list, int w, int h, Damage& out
         out.listChanged = true;
         return;
     }
-    DamageBuilder damage(PixelRect{0, 0, std::max(w, 0), std::max(h, 0)}, out);
+    const PixelRect target{0, 0, std::max(w, 0), std::max(h, 0)};
     const auto& before = list_.commands;
     const auto& after = list.commands;
     auto same = [&](size_t i, size_t j) {
@@ -205,6 +229,11 @@ void PresentedFrame::Compare(const UI::DrawList& list, int w, int h, Damage& out
     while (tail < shorter - head && same(before.size() - 1 - tail, after.size() - 1 - tail)) ++tail;
     const size_t oldEnd = before.size() - tail, newEnd = after.size() - tail;
     out.listChanged = oldEnd != head || newEnd != head;
+    // The commands after the last change are the same in both lists and drawn over every
+    // change: where they paint opaque pixels, the change cannot show.
+    holes_.clear();
+    if (opaqueCovers_ && out.listChanged) cover_->Find(list, newEnd, target, holes_);
+    DamageBuilder damage(target, out, holes_, pieces_);
 
     if (oldEnd - head == newEnd - head) {
         // As many commands as before: compare them in pairs, triangle by triangle where only

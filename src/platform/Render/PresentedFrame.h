@@ -3,23 +3,14 @@
 /// a frame that changed only in places redraws only those places: an idle screen then costs its
 /// draw list and a comparison, an animated corner the pixels around it.
 
+#include <memory>
 #include <vector>
 
+#include "platform/Render/PixelRect.h"
 #include "platform/UI/DrawList.h"
 
 namespace Engine::Render {
 
-/// A rectangle of target pixels, top-left corner and size.
-struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool empty() const { return w <= 0 || h <= 0; }
-    long long area() const { return empty() ? 0 : static_cast<long long>(w) * h; }
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
-PixelRect Intersect(const PixelRect& a, const PixelRect& b);
-/// The smallest rectangle holding both.
-PixelRect Union(const PixelRect& a, const PixelRect& b);
 /// The pixels the triangles of `indices` (`count` of them; every vertex when null) of `cmd` may
 /// touch, a pixel of margin around their vertices; empty when there are none. False when a
 /// vertex is not finite or absurdly far: then nothing bounds what it draws.
@@ -41,9 +32,15 @@ struct Damage {
     }
 };
 
+class OpaqueCover;
+
 class PresentedFrame {
 public:
-    /// At most this many separate rectangles; more are merged into their union.
+    PresentedFrame();
+    ~PresentedFrame();
+
+    /// At most this many separate rectangles; more are merged into their union (twice as many
+    /// where opaque covers cut them).
     static constexpr int kMaxRects = 6;
     /// A damage covering more than this share of the target redraws all of it.
     static constexpr double kFullShare = 0.6;
@@ -54,18 +51,26 @@ public:
     /// Where `list`, drawn on a target of w × h pixels, differs from the remembered list: the
     /// old and new bounds of every triangle or command that differs, clipped to its clip rect
     /// and the target, merged into a few rectangles. Full when nothing was remembered, the clear
-    /// colour changed or most of the target changed.
+    /// colour changed or most of the target changed. With opaque covers on, a change beneath
+    /// an unchanged opaque rectangle drawn above every change is left out.
     void Compare(const UI::DrawList& list, int w, int h, Damage& out) const;
     /// Remembers `list` as presented; the memory of the previous copy is reused.
     void Remember(const UI::DrawList& list);
     /// Forgets it: the next frame draws whatever its list (the window lost its content).
     void Forget() { valid_ = false; }
     bool valid() const { return valid_; }
+    /// Whether the back-end paints an opaque texel as it stands, whatever lay beneath
+    /// (SdlDrawer::OpaqueCovers); only then may Compare leave covered changes out.
+    void SetOpaqueCovers(bool on) { opaqueCovers_ = on; }
 
 private:
     UI::DrawList list_;
     std::vector<long long> versions_;
     bool valid_ = false;
+    bool opaqueCovers_ = false;
+    // Compare's scratch: the opaque rectangles of a frame and their texel tables.
+    std::unique_ptr<OpaqueCover> cover_;
+    mutable std::vector<PixelRect> holes_, pieces_;
 };
 
 }  // namespace Engine::Render

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Debug.h"
+#include "platform/Render/OpaqueCover.h"
 
 namespace Engine::Render {
 
@@ -308,6 +309,78 @@ bool SdlDrawer::ProbeClip(int key, const int (&corner)[4], const int (&k)[6],
     for (SDL_Surface* s : surfaces)
         if (s) SDL_FreeSurface(s);
     return differs;
+}
+
+bool SdlDrawer::OpaqueCovers() const {
+    if (!software_) return true;
+    static const bool covers = ProbeOpaque();
+    return covers;
+}
+
+bool SdlDrawer::ProbeOpaque() {
+    constexpr int kSize = 40;
+    std::vector<std::uint8_t> texels(9 * 7 * 4);
+    for (size_t t = 0; t < texels.size(); ++t)
+        texels[t] = t % 4 == 3 ? 255 : static_cast<std::uint8_t>(t * 59 + 17);
+    const float px[4] = {3.3f, 36.6f, 36.6f, 3.3f}, py[4] = {2.7f, 2.7f, 35.2f, 35.2f};
+    const float pu[4] = {0, 1, 1, 0}, pv[4] = {0, 0, 1, 1};
+    // Both corner orders (SDL blits one as a rectangle), even and uneven colours, with and
+    // without a texture.
+    const int orders[2][6] = {{0, 1, 2, 0, 2, 3}, {3, 0, 1, 1, 2, 3}};
+    const PixelRect inside = OpaqueCover::Interior(px[0], py[0], px[1], py[2]);
+    std::vector<std::uint8_t> first;
+    bool covers = true;
+    for (int kind = 0; kind < 8 && covers; ++kind) {
+        for (int back = 0; back < 2 && covers; ++back) {
+            SDL_Surface* surface =
+                SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+            SDL_Renderer* r = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+            const bool textured = kind & 4;
+            SDL_Texture* t = r && textured ? SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32,
+                                                               SDL_TEXTUREACCESS_STATIC, 9, 7)
+                                           : nullptr;
+            if (!r || (textured && !t)) {
+                covers = false;  // cannot tell: assume the worst
+            } else {
+                if (t) {
+                    SDL_UpdateTexture(t, nullptr, texels.data(), 9 * 4);
+                    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+                }
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+                for (int y = 0; y < kSize; ++y) {
+                    // Beneath: stripes of changing colour and alpha, different per pass.
+                    const auto shade = static_cast<Uint8>((y * 37 + back * 101) % 256);
+                    SDL_SetRenderDrawColor(r, shade, static_cast<Uint8>(255 - shade),
+                                           static_cast<Uint8>(back * 200), shade);
+                    SDL_RenderDrawLine(r, 0, y, kSize - 1, y);
+                }
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+                SDL_Vertex v[4];
+                for (int m = 0; m < 4; ++m) {
+                    const bool even = kind & 2;
+                    const auto shade = static_cast<Uint8>(even ? 230 : 120 + 40 * m);
+                    v[m] = SDL_Vertex{{px[m], py[m]}, {shade, 180, 90, 255}, {pu[m], pv[m]}};
+                }
+                SDL_RenderGeometry(r, t, v, 4, orders[kind & 1], 6);
+                SDL_RenderFlush(r);
+                std::vector<std::uint8_t> pixels;
+                for (int y = inside.y; y < inside.y + inside.h; ++y) {
+                    const auto* row = static_cast<const Uint8*>(surface->pixels) +
+                                      y * surface->pitch + inside.x * 4;
+                    pixels.insert(pixels.end(), row, row + inside.w * 4);
+                }
+                if (back == 0)
+                    first = std::move(pixels);
+                else
+                    covers = pixels == first;
+            }
+            if (t) SDL_DestroyTexture(t);
+            if (r) SDL_DestroyRenderer(r);
+            if (surface) SDL_FreeSurface(surface);
+        }
+    }
+    return covers;
 }
 
 void SdlDrawer::Finish() {

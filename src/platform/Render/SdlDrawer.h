@@ -38,6 +38,10 @@ public:
     /// Draw when `damage` is full, DrawRegions of its rectangles otherwise.
     void DrawDamage(const UI::DrawList& list, int x, int y, int w, int h, const Damage& damage);
 
+    /// Whether an opaque texel or colour comes out as it stands, whatever was beneath: true on
+    /// a GPU; SDL's software renderer is tried once (PresentedFrame::SetOpaqueCovers).
+    bool OpaqueCovers() const;
+
     /// Texture uploads so far (a first use or a changed version each count one).
     int uploadCount() const { return uploads_; }
     /// Textures held on the renderer; textures that died are dropped after each Draw.
@@ -64,6 +68,9 @@ private:
     /// when a clip cuts it. SDL takes some textured rectangles as blits and not others; which
     /// kinds it does is found once per kind (ProbeClip) rather than assumed.
     bool ClipSensitive(const UI::DrawCommand& cmd, size_t i);
+    /// Draws opaque rectangles of every kind the UI makes over two different backgrounds on
+    /// software renderers and compares the pixels inside them.
+    static bool ProbeOpaque();
     static bool ProbeClip(int key, const int (&corner)[4], const int (&k)[6],
                           const int (&corners)[4]);
     /// Grows regions_ so that none cuts a textured triangle and merges those that overlap;

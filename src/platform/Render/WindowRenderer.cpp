@@ -193,6 +193,7 @@ void WindowRenderer::Render(const UI::DrawList& list) {
     // the back buffer, whose content is gone after a present, every change draws it all.
     const bool keepsPicture = surface_ || target;
     if (keepsPicture) {
+        presented_.SetOpaqueCovers(drawer_->OpaqueCovers());
         presented_.Compare(list, layout_.boxW, layout_.boxH, damage_);
     } else {
         damage_.Clear();
