@@ -112,7 +112,7 @@ Options:
   --demo          run, shot: show the demo page instead of the game
   --launch        shot: take the picture after --frames frames even while the launch
                   page's splash still shows (default: run on until the play shows)
-  --page PATH     shot: open this page over the game after its first frames
+  --page PATH     shot, run: open this page over the game once the play shows
                   ("Redeem/Prefabs/UI/RedeemDetailWindow"); --page-arg N passes it one number
   --quiet         no engine log on standard error
   --help          this text
@@ -544,6 +544,16 @@ int main(int argc, char** argv) {
             if (o.command == "run") {
                 Engine::Render::WindowRunOptions window;
                 window.frames = o.frames;
+                // A page asked for opens over the game once the play shows, as in a shot.
+                if (!o.page.empty())
+                    runtime.loop().AddHook(
+                        Engine::PlayerLoopTiming::Update, [&o, opened = false]() mutable {
+                            if (opened || !Game::BVB::Sim::IsPlayShowing()) return;
+                            opened = true;
+                            std::vector<std::any> args;
+                            if (o.pageArg) args.emplace_back(*o.pageArg);
+                            OFramework::Orrin::OpenPageAsyncForget(o.page, std::move(args));
+                        });
                 auto result = Engine::Render::Display::RunWindowed(runtime, window);
                 headless = !result.opened;
                 ran = result.frames;
