@@ -3,7 +3,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/Debug.h"
@@ -16,6 +18,12 @@ namespace {
 struct Cache {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<const nlohmann::ordered_json>, std::less<>> json;
+    /// Where each relative file name would lie in each root, links resolved (nothing: outside
+    /// that root), for the roots it was worked out for. Whether the file is there is asked
+    /// afresh on every lookup, so files written during the run are found; links that change
+    /// need ClearCache.
+    std::vector<fs::path> roots;
+    std::map<std::string, std::vector<std::optional<fs::path>>, std::less<>> places;
 };
 
 // One run's: a new Runtime reads the files afresh.
@@ -67,20 +75,33 @@ std::optional<fs::path> Resources::Resolve(std::string_view resourcePath,
     if (extension.find('/') != std::string_view::npos ||
         extension.find('\0') != std::string_view::npos)
         return std::nullopt;
-    const fs::path relative(std::string(resourcePath) + std::string(extension));
-    std::optional<fs::path> first;
-    bool firstRoot = true;
-    for (const fs::path& root : Application::assetRoots()) {
-        auto file = ResolveIn(root, relative);
-        if (file) {
-            std::error_code ec;
-            if (fs::exists(*file, ec)) return file;
-            // Nothing anywhere: answer with where the first folder would hold it.
-            if (firstRoot) first = std::move(file);
+    const std::string name = std::string(resourcePath) + std::string(extension);
+    std::vector<std::optional<fs::path>> places;
+    {
+        // Resolving links takes a look at every folder on the way: do it once per name.
+        auto& cache = TheCache();
+        auto roots = Application::assetRoots();
+        std::lock_guard lock(cache.mutex);
+        if (roots != cache.roots) {
+            cache.places.clear();
+            cache.roots = std::move(roots);
         }
-        firstRoot = false;
+        auto it = cache.places.find(name);
+        if (it == cache.places.end()) {
+            const fs::path relative(name);
+            std::vector<std::optional<fs::path>> found;
+            for (const fs::path& root : cache.roots) found.push_back(ResolveIn(root, relative));
+            it = cache.places.emplace(name, std::move(found)).first;
+        }
+        places = it->second;
     }
-    return first;
+    for (const auto& file : places) {
+        std::error_code ec;
+        if (file && fs::exists(*file, ec)) return file;
+    }
+    // Nothing anywhere: answer with where the first folder would hold it.
+    if (!places.empty()) return places.front();
+    return std::nullopt;
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view resourcePath,
@@ -126,6 +147,7 @@ void Resources::ClearCache() {
     auto& cache = TheCache();
     std::lock_guard lock(cache.mutex);
     cache.json.clear();
+    cache.places.clear();
 }
 
 }  // namespace Engine

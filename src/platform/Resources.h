@@ -31,7 +31,8 @@ public:
     static std::optional<std::string> LoadText(std::string_view resourcePath,
                                                std::string_view extension = ".json");
 
-    /// Forgets cached assets (after the assets folder changed).
+    /// Forgets cached assets and resolved places (after the assets folder changed; a file that
+    /// is only added or removed is noticed without it).
     static void ClearCache();
 };
 

@@ -102,3 +102,31 @@ TEST_F(ResourcesTest, MalformedJsonIsLoggedWithItsPathAndMissingIsSilent) {
     EXPECT_EQ(Resources::LoadJson("Folder"), nullptr);  // a directory is no asset
     EXPECT_TRUE(log.Entries().empty());
 }
+
+TEST_F(ResourcesTest, FilesAddedOrRemovedDuringTheRunAreFoundWithoutClearingTheCache) {
+    const fs::path generated = base_ / "generated";
+    struct Restore {
+        ~Restore() { Application::SetGeneratedAssetsPath({}); }
+    } restore;
+    fs::create_directories(generated / "Data");
+    const fs::path shipped = assets_ / "Data" / "Late.json",
+                   built = generated / "Data" / "Late.json";
+    // Not there yet: where the shipped folder would hold it.
+    EXPECT_EQ(Resources::Resolve("Data/Late"), fs::weakly_canonical(shipped));
+    // A change of folders is noticed by itself.
+    Application::SetGeneratedAssetsPath(generated);
+    Write(built, R"({"from": "generated"})");
+    EXPECT_EQ(Resources::Resolve("Data/Late"), fs::canonical(built));
+    // The shipped folder gains it and comes first; losing it, the generated one answers again.
+    fs::create_directories(shipped.parent_path());
+    Write(shipped, R"({"from": "shipped"})");
+    EXPECT_EQ(Resources::Resolve("Data/Late"), fs::canonical(shipped));
+    EXPECT_EQ(Resources::LoadText("Data/Late"), R"({"from": "shipped"})");
+    fs::remove(shipped);
+    EXPECT_EQ(Resources::LoadText("Data/Late"), R"({"from": "generated"})");
+    fs::remove(built);
+    EXPECT_EQ(Resources::Resolve("Data/Late"), fs::canonical(shipped.parent_path()) / "Late.json");
+    EXPECT_FALSE(Resources::LoadText("Data/Late").has_value());
+    // A link that leads out stays refused however often it is asked for.
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(Resources::Resolve("Linked/secret").has_value());
+}

@@ -30,6 +30,7 @@
 #include "play/Sim/Balance.h"
 #include "play/Sim/GameStart.h"
 #include "play/Sim/SimLines.h"
+#include "play/Sim/WorkerPool.h"
 #include "progression/Ads/ExtSystem.h"
 #include "progression/GameSystem/GameSystem.h"
 #include "progression/Puzzle/PuzzleSystem.h"
@@ -269,6 +270,53 @@ TEST(AimPolicyTest, ATraceThatFailsOnAnotherThreadReachesTheCaller) {
     view.tracer = &tracer;
     TraceAimPolicy policy;
     EXPECT_THROW(policy.ChooseAngle(view), std::runtime_error);
+}
+
+TEST(WorkerPoolTest, RunsEveryPartOnceOnThreadsKeptBetweenRuns) {
+    WorkerPool pool;
+    const auto caller = std::this_thread::get_id();
+    // Growing, shrinking and single runs: each part exactly once, part 0 on the caller and the
+    // others off it, threads started only as a run needs more.
+    for (size_t parts : {3u, 5u, 2u, 1u, 5u, 4u}) {
+        SCOPED_TRACE(parts);
+        std::vector<int> runs(parts, 0);
+        std::vector<std::thread::id> where(parts);
+        pool.Run(parts, [&](size_t part) {
+            ++runs[part];
+            where[part] = std::this_thread::get_id();
+        });
+        EXPECT_EQ(runs, std::vector<int>(parts, 1));
+        EXPECT_EQ(where[0], caller);
+        for (size_t part = 1; part < parts; ++part) EXPECT_NE(where[part], caller);
+    }
+    EXPECT_EQ(pool.Threads(), 4u);
+}
+
+TEST(WorkerPoolTest, TheLowestFailingPartReachesTheCallerAfterAllFinished) {
+    WorkerPool pool;
+    std::atomic<int> finished{0};
+    const auto job = [&](size_t part) {
+        if (part == 2 || part == 3) throw std::runtime_error("part " + std::to_string(part));
+        ++finished;
+    };
+    try {
+        pool.Run(4, job);
+        ADD_FAILURE() << "no failure reached the caller";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "part 2");
+    }
+    EXPECT_EQ(finished.load(), 2);
+    // The caller's own part fails too: it is the lowest.
+    try {
+        pool.Run(3, [](size_t part) { throw std::out_of_range(std::to_string(part)); });
+        ADD_FAILURE() << "no failure reached the caller";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "0");
+    }
+    // And the pool still serves.
+    std::atomic<int> parts{0};
+    pool.Run(4, [&](size_t) { ++parts; });
+    EXPECT_EQ(parts.load(), 4);
 }
 
 TEST(BalanceTest, PercentilesInterpolateBetweenTheSortedValues) {

@@ -78,6 +78,12 @@ void EventSystem::RaycastAll(const PointerEventData& data,
     UI::GraphicRaycaster::RaycastAll(data.position(), out);
 }
 
+void EventSystem::RaycastTopmostAll(std::span<const Vector2> screens,
+                                    std::span<UI::Graphic*> topmost,
+                                    const std::function<bool(size_t, UI::Graphic*)>& until) const {
+    UI::GraphicRaycaster::RaycastTopmostAll(screens, topmost, until);
+}
+
 BaseInputModule* EventSystem::currentInputModule() const {
     // Asked every frame: walk the components in place instead of collecting them.
     for (const auto& c : gameObject().components())

@@ -3,6 +3,9 @@
 /// PreUpdate, the current one lets its input module turn the frame's pointer samples into
 /// events (see StandaloneInputModule). It also keeps the selected object.
 
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/Component.h"
@@ -40,6 +43,10 @@ public:
 
     /// Every raycast hit under the data's position, topmost first.
     void RaycastAll(const PointerEventData& data, std::vector<UI::RaycastResult>& out) const;
+    /// For each of `screens`, the graphic RaycastAll would list first there (null: no hit), in
+    /// one walk for all of them; see GraphicRaycaster::RaycastTopmostAll.
+    void RaycastTopmostAll(std::span<const Vector2> screens, std::span<UI::Graphic*> topmost,
+                           const std::function<bool(size_t, UI::Graphic*)>& until = {}) const;
 
     /// The first enabled input module on this object, or null.
     BaseInputModule* currentInputModule() const;

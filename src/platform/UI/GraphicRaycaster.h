@@ -1,6 +1,9 @@
 #pragma once
 /// Pointer hits on the graphics of a canvas.
 
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/Component.h"
@@ -47,6 +50,12 @@ public:
     /// Every active raycaster's hits, topmost first (higher sortingOrder first, then drawn
     /// later first).
     static void RaycastAll(Vector2 screen, std::vector<RaycastResult>& out);
+    /// For each of `screens`, the graphic RaycastAll would list first there (null: no hit), in
+    /// one walk over the UI instead of one per point. `topmost` holds one slot per point. When
+    /// given, `until(i, topmost[i])` is asked after each point in order; true leaves the points
+    /// after it unanswered (null).
+    static void RaycastTopmostAll(std::span<const Vector2> screens, std::span<Graphic*> topmost,
+                                  const std::function<bool(size_t, Graphic*)>& until = {});
     /// The camera the canvas maps through (null for overlay canvases).
     const Camera* eventCamera() const;
 

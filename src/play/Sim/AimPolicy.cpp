@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <thread>
 
@@ -259,27 +258,14 @@ std::vector<double> TraceAimPolicy::EstimateAll(const AimView& view,
             if (auto t = view.tracer->Clone()) tracers.push_back(std::move(t));
     const size_t parts = tracers.size() + 1;
     // A trace that fails is the caller's to hear, as it would be on one thread.
-    std::vector<std::exception_ptr> failures(parts);
-    const auto run = [&](size_t part, IShotTracer* tracer) {
-        try {
-            AimView own = view;
-            if (tracer) own.tracer = tracer;
-            ShotTrace scratch;
-            for (size_t i = part; i < angles.size(); i += parts)
-                values[i] = Estimate(tracer ? own : view, angles[i], scratch);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(tracers.size());
-        for (size_t i = 0; i < tracers.size(); ++i)
-            workers.emplace_back(run, i + 1, tracers[i].get());
-        run(0, nullptr);
-    }
-    for (const auto& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    _workers.Run(parts, [&](size_t part) {
+        IShotTracer* tracer = part == 0 ? nullptr : tracers[part - 1].get();
+        AimView own = view;
+        if (tracer) own.tracer = tracer;
+        ShotTrace scratch;
+        for (size_t i = part; i < angles.size(); i += parts)
+            values[i] = Estimate(tracer ? own : view, angles[i], scratch);
+    });
     return values;
 }
 

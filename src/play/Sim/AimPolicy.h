@@ -13,6 +13,7 @@
 
 #include "platform/Math.h"
 #include "play/Level/GameLevel.h"
+#include "play/Sim/WorkerPool.h"
 
 namespace Game::BVB::Sim {
 
@@ -170,6 +171,9 @@ private:
     int _lastKey = 0;
     int _lastRound = 0;
     bool _fired = false;
+    /// The threads the traces share out among, kept from round to round; they end with the
+    /// policy.
+    mutable WorkerPool _workers;
 };
 
 /// The built-in policies by name ("trace", "greedy", "random"); null for an unknown name.

@@ -20,10 +20,11 @@
 #include "platform/Transform.h"
 #include "platform/UI/Button.h"
 #include "platform/UI/Camera.h"
+#include "platform/UI/Canvas.h"
 #include "platform/UI/EventSystem.h"
+#include "platform/UI/Graphic.h"
 #include "platform/UI/GraphicRaycaster.h"
 #include "platform/UI/Input.h"
-#include "platform/UI/PointerEventData.h"
 #include "platform/UI/RectTransform.h"
 #include "platform/UI/RectTransformUtility.h"
 #include "platform/UI/Screen.h"
@@ -80,10 +81,29 @@ bool ContainsWord(std::string_view name, std::string_view word) {
     return lower.find(word) != std::string::npos;
 }
 
-Engine::Vector2 ScreenPointOf(Engine::Vector3 world) {
-    auto camera = OFramework::Orrin::PageMgr() ? OFramework::Orrin::UICamera() : nullptr;
-    return Engine::RectTransformUtility::WorldToScreenPoint(camera.get(), world);
+std::shared_ptr<Engine::Camera> UICameraOrNull() {
+    return OFramework::Orrin::PageMgr() ? OFramework::Orrin::UICamera() : nullptr;
 }
+
+Engine::Vector2 ScreenPointOf(Engine::Vector3 world) {
+    return Engine::RectTransformUtility::WorldToScreenPoint(UICameraOrNull().get(), world);
+}
+
+/// ScreenPointOf for many points at once: the camera's scale (a look through the canvases) is
+/// taken once.
+class ScreenMapper {
+public:
+    ScreenMapper() {
+        if (auto camera = UICameraOrNull())
+            _mapping = Engine::UI::ScreenMapping::For(camera.get(), camera->pixelsPerUnit());
+    }
+    Engine::Vector2 operator()(Engine::Vector3 world) const {
+        return _mapping ? _mapping->WorldToScreen(world) : ScreenPointOf(world);
+    }
+
+private:
+    std::optional<Engine::UI::ScreenMapping> _mapping;
+};
 
 Engine::Vector3 CentreOf(const Engine::GameObject& go) {
     if (auto rect = go.GetComponent<Engine::RectTransform>()) {
@@ -452,22 +472,24 @@ std::optional<Engine::Vector2> SimSession::PlayAreaPoint(const BlockGameControll
     auto* events = Engine::EventSystems::EventSystem::current();
     if (!events) return std::nullopt;
     const Engine::Vector3 gun = controller.GameBottom();
-    Engine::EventSystems::PointerEventData probe(events);
-    std::vector<Engine::UI::RaycastResult> hits;
+    const ScreenMapper toScreen;
+    std::vector<Engine::Vector2> points;
     for (float t = kPointerNear; t <= kPointerFar; t += kPointerStep) {
-        const Engine::Vector2 at =
-            ScreenPointOf({gun.x + direction.x * t, gun.y + direction.y * t, 0});
+        const Engine::Vector2 at = toScreen({gun.x + direction.x * t, gun.y + direction.y * t, 0});
         if (at.x < 0 || at.y < 0 || at.x >= static_cast<float>(Engine::Screen::width()) ||
             at.y >= static_cast<float>(Engine::Screen::height()))
             continue;
-        probe.SetPosition(at);
-        hits.clear();
-        events->RaycastAll(probe, hits);
-        if (hits.empty()) continue;
-        auto top = hits.front().gameObject.Get();
-        if (top && top->GetComponent<Attackers::PlayAreaInput>()) return at;
+        points.push_back(at);
     }
-    return std::nullopt;
+    // The nearest point whose topmost hit is the play area, all points in one walk of the UI.
+    std::vector<Engine::UI::Graphic*> topmost(points.size());
+    std::optional<Engine::Vector2> found;
+    events->RaycastTopmostAll(points, topmost, [&](size_t i, Engine::UI::Graphic* top) {
+        if (!top || !top->gameObject().GetComponent<Attackers::PlayAreaInput>()) return false;
+        found = points[i];
+        return true;
+    });
+    return found;
 }
 
 AimView SimSession::ViewOf(const BlockGameController& controller) const {
