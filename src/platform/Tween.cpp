@@ -508,8 +508,16 @@ void Tween::GotoInternal(double t) {
         if (prevInner < 0) RenderCycle(-1, 0);
         if (!active_) return;
     } else {
+        // Most tweens play once: what the general form gives them, without its floor.
+        const bool once = loops == 1 && std::isfinite(cd);
         auto split = [&](double x, long long& c, double& l) {
-            c = static_cast<long long>(std::floor(x / cd));
+            const double q = x / cd;
+            if (once) {
+                c = 0;
+                l = q < 1 ? x : cd;
+                return;
+            }
+            c = static_cast<long long>(std::floor(q));
             l = x - static_cast<double>(c) * cd;
             if (loops > 0 && c >= loops) {
                 c = loops - 1;
