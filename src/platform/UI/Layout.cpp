@@ -27,8 +27,26 @@ std::vector<I*> InterfacesOf(const GameObject& go) {
     return out;
 }
 
+/// Calls `f` with each live component of `go` that is an I, in order, until it returns true;
+/// without collecting them first, for the questions asked many times a frame that run nothing.
+template <class I, class F>
+void ForEachLive(const GameObject& go, const F& f) {
+    const auto& components = go.components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component* c = components[i].get();
+        if (auto* x = dynamic_cast<I*>(c); x && IsLive(*c) && f(*x)) return;
+    }
+}
+
+template <class I>
+bool HasLive(const GameObject& go) {
+    bool found = false;
+    ForEachLive<I>(go, [&found](I&) { return found = true; });
+    return found;
+}
+
 bool HasLayoutGroup(const GameObject& go) {
-    return !InterfacesOf<ILayoutGroup>(go).empty();
+    return HasLive<ILayoutGroup>(go);
 }
 
 /// Post-order: children's sizes are known before their parents gather them.
@@ -109,18 +127,19 @@ float LayoutProperty(const RectTransform& rect, F get, float fallback) {
     if (!rect.attached()) return fallback;
     float value = fallback;
     int best = std::numeric_limits<int>::min();
-    for (auto* e : InterfacesOf<ILayoutElement>(rect.gameObject())) {
-        const int priority = e->layoutPriority();
-        if (priority < best) continue;
-        const float v = get(*e);
-        if (!(v >= 0)) continue;
+    ForEachLive<ILayoutElement>(rect.gameObject(), [&](const ILayoutElement& e) {
+        const int priority = e.layoutPriority();
+        if (priority < best) return false;
+        const float v = get(e);
+        if (!(v >= 0)) return false;
         if (priority > best) {
             value = v;
             best = priority;
         } else if (v > value) {
             value = v;
         }
-    }
+        return false;
+    });
     return value;
 }
 
@@ -152,7 +171,7 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform& rect) {
          p = p->parentRect())
         root = p;
     // Nothing lays out a rectangle with no controller of its own and no group above.
-    if (root == &rect && InterfacesOf<ILayoutController>(rect.gameObject()).empty()) return;
+    if (root == &rect && !HasLive<ILayoutController>(rect.gameObject())) return;
     auto& pending = ThePending();
     Ref<RectTransform> ref(std::static_pointer_cast<RectTransform>(root->shared_from_this()));
     for (const auto& r : pending.roots)
@@ -251,7 +270,10 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
         auto rt = child->GetComponent<RectTransform>();
         if (!rt) continue;
         bool ignored = false;
-        for (auto* i : InterfacesOf<ILayoutIgnorer>(*child)) ignored = ignored || i->ignoreLayout();
+        ForEachLive<ILayoutIgnorer>(*child, [&ignored](ILayoutIgnorer& i) {
+            ignored = ignored || i.ignoreLayout();
+            return false;
+        });
         if (!ignored) rectChildren_.push_back(rt.get());
     }
 }
