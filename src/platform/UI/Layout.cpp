@@ -7,6 +7,7 @@
 #include "platform/GameObject.h"
 #include "platform/Transform.h"
 #include "platform/UI/UIRegistry.h"
+#include "platform/UI/UIRoles.h"
 
 namespace Engine::UI {
 namespace {
@@ -49,13 +50,49 @@ bool HasLayoutGroup(const GameObject& go) {
     return HasLive<ILayoutGroup>(go);
 }
 
+/// A copy of an object's children (a callback may re-parent), kept on one stack shared by every
+/// level of the walks below instead of a vector per node.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(const Transform& t) {
+        auto& s = Stack();
+        begin_ = s.size();
+        s.insert(s.end(), t.children().begin(), t.children().end());
+        end_ = s.size();
+    }
+    ~ChildSnapshot() {
+        auto& s = Stack();
+        // One at a time, so that an object freed here finds the stack in order.
+        while (s.size() > begin_) {
+            auto last = std::move(s.back());
+            s.pop_back();
+        }
+    }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+
+    size_t size() const { return end_ - begin_; }
+    /// The child's rectangle (held for the visit), or null.
+    std::shared_ptr<RectTransform> Rect(size_t i) const {
+        auto* rt = detail::FirstWithRole<RectTransform>(*Stack()[begin_ + i], detail::kRect);
+        return rt ? std::static_pointer_cast<RectTransform>(rt->shared_from_this()) : nullptr;
+    }
+
+private:
+    static std::vector<std::shared_ptr<GameObject>>& Stack() {
+        static thread_local std::vector<std::shared_ptr<GameObject>> stack;
+        return stack;
+    }
+    size_t begin_ = 0, end_ = 0;
+};
+
 /// Post-order: children's sizes are known before their parents gather them.
 template <class F>
 void ForEachBottomUp(RectTransform& rect, const F& f) {
     if (!rect.gameObject().activeInHierarchy()) return;
-    const auto children = rect.transform().children();  // a callback may re-parent
-    for (const auto& child : children)
-        if (auto rt = child->GetComponent<RectTransform>()) ForEachBottomUp(*rt, f);
+    const ChildSnapshot children(rect.transform());
+    for (size_t i = 0; i < children.size(); ++i)
+        if (auto rt = children.Rect(i)) ForEachBottomUp(*rt, f);
     f(rect);
 }
 
@@ -64,9 +101,9 @@ template <class F>
 void ForEachTopDown(RectTransform& rect, const F& f) {
     if (!rect.gameObject().activeInHierarchy()) return;
     f(rect);
-    const auto children = rect.transform().children();
-    for (const auto& child : children)
-        if (auto rt = child->GetComponent<RectTransform>()) ForEachTopDown(*rt, f);
+    const ChildSnapshot children(rect.transform());
+    for (size_t i = 0; i < children.size(); ++i)
+        if (auto rt = children.Rect(i)) ForEachTopDown(*rt, f);
 }
 
 void CalculateInput(RectTransform& rect, int axis) {
