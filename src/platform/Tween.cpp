@@ -78,6 +78,30 @@ float EaseValue(Ease ease, float t) {
 
 // ---------------------------------------------------------------- the per-Runtime system
 
+/// Tweens are rendered without taking references: a top-level tween is held by the system's
+/// list for the whole pass, a sequence's children by the sequence, and the entries from outside
+/// (Kill, Goto ...) hold the tween they were called on. A callback may kill a sequence whose
+/// child is still being rendered further up the stack, so while a pass is open a killed
+/// sequence's timeline is kept here, and freed when the outermost pass ends.
+struct TweenPass {
+    TweenPass() { ++depth; }
+    ~TweenPass() {
+        if (--depth == 0 && !retired.empty()) {
+            auto gone = std::move(retired);
+            retired.clear();
+        }
+    }
+    TweenPass(const TweenPass&) = delete;
+    TweenPass& operator=(const TweenPass&) = delete;
+
+    static void Retire(std::vector<Sequence::Item>&& items) {
+        if (depth > 0) retired.push_back(std::move(items));
+    }
+
+    static inline thread_local int depth = 0;
+    static inline thread_local std::vector<std::vector<Sequence::Item>> retired;
+};
+
 struct TweenSystem {
     std::vector<std::shared_ptr<Tween>> tweens;
 
@@ -101,6 +125,8 @@ struct TweenSystem {
     void Update() {
         const long long frame = Time::frameCount();
         const std::uint64_t deaths = Object::DeathCount();
+        const double scaledDt = Time::deltaTime(), unscaledDt = Time::unscaledDeltaTime();
+        TweenPass pass;
         const size_t n = tweens.size();
         for (size_t i = 0; i < n; ++i) {
             // A callback may grow the list (moving its handles); entries leave it only below.
@@ -115,7 +141,7 @@ struct TweenSystem {
                     t->aliveAtDeaths_ = deaths;
                 }
                 if (!t->playing_ || t->completed_ || t->createdFrame_ == frame) continue;
-                t->Advance(t->unscaled_ ? Time::unscaledDeltaTime() : Time::deltaTime());
+                t->Advance(t->unscaled_ ? unscaledDt : scaledDt);
             } catch (...) {
                 Debug::LogException(std::current_exception());
                 t->DoKill(true);
@@ -192,21 +218,51 @@ float ShortestEnd(float start, float end) {
 
 // ---------------------------------------------------------------- value tweens
 
+/// A value reached through a getter and a setter of the caller's.
 template <class V>
+struct FunctionAccess {
+    std::function<V()> get;
+    std::function<void(V)> set;
+
+    bool CanSet() const { return static_cast<bool>(set); }
+    V Get() const { return get ? get() : V{}; }
+    void Set(V v) const { set(v); }
+    void Release() {
+        get = nullptr;
+        set = nullptr;
+    }
+};
+
+/// One property of a transform, read and written only while its object lives; without a
+/// std::function or a reference count per frame.
+template <class V, class GetFn, class SetFn>
+struct TransformAccess {
+    Ref<GameObject> object;
+    Transform* transform;  // the object's own, valid while `object` reads alive
+    [[no_unique_address]] GetFn get;
+    [[no_unique_address]] SetFn set;
+
+    bool CanSet() const { return true; }
+    V Get() const { return object ? get(*transform) : V{}; }
+    void Set(V v) const {
+        if (object) set(*transform, v);
+    }
+    void Release() { object.Reset(); }
+};
+
+template <class V, class Access = FunctionAccess<V>>
 class Tweener final : public Tween {
 public:
-    Tweener(std::function<V()> get, std::function<void(V)> set, V end, float duration)
-        : get_(std::move(get)),
-          set_(std::move(set)),
-          endInput_(end),
-          duration_(std::max(0.0f, duration)) {}
+    Tweener(Access access, V end, float duration)
+        : access_(std::move(access)), endInput_(end), duration_(std::max(0.0f, duration)) {
+        SetCycleDuration(duration_);
+    }
 
     bool shortestAngles = false;
 
 protected:
-    double CycleDuration() const override { return duration_; }
     void Startup() override {
-        start_ = get_ ? get_() : V{};
+        start_ = access_.Get();
         end_ = relative_ ? Add(start_, endInput_) : endInput_;
         if constexpr (std::is_same_v<V, Vector3>) {
             if (shortestAngles) {
@@ -216,28 +272,34 @@ protected:
         }
     }
     void RenderCycle(double, double to) override {
-        if (!set_) return;
+        if (!access_.CanSet()) return;
         const float p = duration_ > 0 ? static_cast<float>(to / duration_) : 1.0f;
         const float e = EaseValue(ease_, p);
         // The ends are set exactly, not recomputed through the blend.
-        set_(e == 1.0f ? end_ : e == 0.0f ? start_ : Mix(start_, end_, e));
+        access_.Set(e == 1.0f ? end_ : e == 0.0f ? start_ : Mix(start_, end_, e));
     }
     void Rewind() override {
-        if (started_ && set_) set_(start_);
+        if (started_ && access_.CanSet()) access_.Set(start_);
     }
-    void ReleaseContent(bool) override {
-        get_ = nullptr;
-        set_ = nullptr;
-    }
+    void ReleaseContent(bool) override { access_.Release(); }
 
 private:
-    std::function<V()> get_;
-    std::function<void(V)> set_;
+    Access access_;
     V endInput_;
     V start_{};
     V end_{};
     double duration_;
 };
+
+namespace {
+
+template <class V>
+Tween::Ptr ValueTween(std::function<V()> get, std::function<void(V)> set, V end, float duration) {
+    return Register(std::make_shared<Tweener<V>>(FunctionAccess<V>{std::move(get), std::move(set)},
+                                                 end, duration));
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- Tween
 
@@ -245,18 +307,18 @@ Tween::Tween() = default;
 Tween::~Tween() = default;
 
 Tween::Ptr Tween::To(std::function<float()> g, std::function<void(float)> s, float end, float d) {
-    return Register(std::make_shared<Tweener<float>>(std::move(g), std::move(s), end, d));
+    return ValueTween<float>(std::move(g), std::move(s), end, d);
 }
 Tween::Ptr Tween::To(std::function<Vector2()> g, std::function<void(Vector2)> s, Vector2 end,
                      float d) {
-    return Register(std::make_shared<Tweener<Vector2>>(std::move(g), std::move(s), end, d));
+    return ValueTween<Vector2>(std::move(g), std::move(s), end, d);
 }
 Tween::Ptr Tween::To(std::function<Vector3()> g, std::function<void(Vector3)> s, Vector3 end,
                      float d) {
-    return Register(std::make_shared<Tweener<Vector3>>(std::move(g), std::move(s), end, d));
+    return ValueTween<Vector3>(std::move(g), std::move(s), end, d);
 }
 Tween::Ptr Tween::To(std::function<Color()> g, std::function<void(Color)> s, Color end, float d) {
-    return Register(std::make_shared<Tweener<Color>>(std::move(g), std::move(s), end, d));
+    return ValueTween<Color>(std::move(g), std::move(s), end, d);
 }
 
 namespace {
@@ -266,15 +328,8 @@ template <class V, class Get, class Set>
 Tween::Ptr TransformTween(Transform& tf, V end, float duration, Get get, Set set,
                           bool shortestAngles = false) {
     Ref<GameObject> go = tf.gameObject().self();
-    auto tw = std::make_shared<Tweener<V>>(
-        [go, get]() -> V {
-            auto g = go.Get();
-            return g ? get(g->transform()) : V{};
-        },
-        [go, set](V v) {
-            if (auto g = go.Get()) set(g->transform(), v);
-        },
-        end, duration);
+    using Access = TransformAccess<V, Get, Set>;
+    auto tw = std::make_shared<Tweener<V, Access>>(Access{go, &tf, get, set}, end, duration);
     tw->shortestAngles = shortestAngles;
     tw->SetTarget(Ref<Object>(go));
     return Register(tw);
@@ -362,10 +417,12 @@ Tween::Ptr Tween::SetEase(Ease ease) {
 Tween::Ptr Tween::SetLoops(int loops, LoopType type) {
     loops_ = loops < 0 ? -1 : std::max(1, loops);
     loopType_ = type;
+    DurationsChanged();
     return shared_from_this();
 }
 Tween::Ptr Tween::SetDelay(float seconds) {
     delay_ = std::max(0.0f, seconds);
+    DurationsChanged();
     return shared_from_this();
 }
 Tween::Ptr Tween::SetAutoKill(bool autoKill) {
@@ -401,15 +458,15 @@ Tween::Ptr Tween::OnKill(std::function<void()> cb) {
     return shared_from_this();
 }
 
-int Tween::EffectiveLoops() const {
-    if (loops_ < 0) return nested_ ? 1 : -1;
-    return std::max(1, loops_);
+void Tween::SetCycleDuration(double seconds) {
+    cycle_ = seconds;
+    DurationsChanged();
 }
 
-double Tween::FullDur() const {
-    const int loops = EffectiveLoops();
-    if (loops < 0) return std::numeric_limits<double>::infinity();
-    return delay_ + CycleDuration() * loops;
+void Tween::DurationsChanged() {
+    effectiveLoops_ = loops_ < 0 ? (nested_ ? 1 : -1) : std::max(1, loops_);
+    fullDur_ = effectiveLoops_ < 0 ? std::numeric_limits<double>::infinity()
+                                   : delay_ + cycle_ * effectiveLoops_;
 }
 
 bool Tween::TargetsAlive() const {
@@ -434,7 +491,6 @@ void Tween::GotoInternal(double t) {
     const double full = FullDur();
     t = std::clamp(t, 0.0, full);
     position_ = t;
-    auto self = shared_from_this();  // callbacks may drop the last other owner
     if (!started_) {
         if (t < delay_) return;
         started_ = true;
@@ -452,8 +508,16 @@ void Tween::GotoInternal(double t) {
         if (prevInner < 0) RenderCycle(-1, 0);
         if (!active_) return;
     } else {
+        // Most tweens play once: what the general form gives them, without its floor.
+        const bool once = loops == 1 && std::isfinite(cd);
         auto split = [&](double x, long long& c, double& l) {
-            c = static_cast<long long>(std::floor(x / cd));
+            const double q = x / cd;
+            if (once) {
+                c = 0;
+                l = q < 1 ? x : cd;
+                return;
+            }
+            c = static_cast<long long>(std::floor(q));
             l = x - static_cast<double>(c) * cd;
             if (loops > 0 && c >= loops) {
                 c = loops - 1;
@@ -516,7 +580,6 @@ void Tween::Finish() {
 }
 
 void Tween::Advance(double dt) {
-    auto self = shared_from_this();
     GotoInternal(position_ + dt);
     if (active_ && completed_) {
         playing_ = false;
@@ -541,6 +604,7 @@ void Tween::DoKill(bool fireCallbacks) {
 void Tween::Kill(bool complete) {
     if (!active_ || nested_) return;
     auto self = shared_from_this();
+    TweenPass pass;
     if (complete && !completed_) JumpToEnd();
     DoKill(true);
 }
@@ -574,6 +638,7 @@ void Tween::JumpToEnd() {
 void Tween::Complete() {
     if (!active_ || nested_ || completed_) return;
     auto self = shared_from_this();
+    TweenPass pass;
     JumpToEnd();
     if (!active_) return;
     playing_ = false;
@@ -590,6 +655,7 @@ void Tween::Play() {
 void Tween::Restart() {
     if (!active_ || nested_) return;
     auto self = shared_from_this();
+    TweenPass pass;
     if (started_) Rewind();
     lastPos_ = -1;
     position_ = 0;
@@ -603,6 +669,7 @@ void Tween::Restart() {
 void Tween::Goto(float position, bool andPlay) {
     if (!active_ || nested_) return;
     auto self = shared_from_this();
+    TweenPass pass;
     GotoInternal(position);
     if (!active_) return;
     playing_ = andPlay && !completed_;
@@ -635,8 +702,14 @@ bool Sequence::Adopt(const Tween::Ptr& t) {
         return false;
     }
     t->nested_ = true;
+    t->DurationsChanged();
     aliveAtDeaths_ = kNeverChecked;
     return true;
+}
+
+void Sequence::Lengthen(double to) {
+    duration_ = std::max(duration_, to);
+    SetCycleDuration(duration_);
 }
 
 namespace {
@@ -652,7 +725,7 @@ Sequence::Ptr Sequence::Insert(float atTime, const Tween::Ptr& t) {
     if (!Adopt(t)) return Self();
     const double at = std::max(0.0f, atTime);
     lastStart_ = at;
-    duration_ = std::max(duration_, at + t->FullDur());
+    Lengthen(at + t->FullDur());
     InsertSorted(items_, Item{at, t, nullptr});
     return Self();
 }
@@ -663,13 +736,13 @@ Sequence::Ptr Sequence::Join(const Tween::Ptr& t) {
     return Insert(static_cast<float>(lastStart_), t);
 }
 Sequence::Ptr Sequence::AppendInterval(float seconds) {
-    if (lastPos_ < 0 && !nested_) duration_ += std::max(0.0f, seconds);
+    if (lastPos_ < 0 && !nested_) Lengthen(duration_ + std::max(0.0f, seconds));
     return Self();
 }
 Sequence::Ptr Sequence::InsertCallback(float atTime, std::function<void()> cb) {
     if (lastPos_ >= 0 || nested_) return Self();
     const double at = std::max(0.0f, atTime);
-    duration_ = std::max(duration_, at);
+    Lengthen(at);
     InsertSorted(items_, Item{at, nullptr, std::move(cb)});
     return Self();
 }
@@ -710,12 +783,14 @@ void Sequence::RenderCycle(double from, double to) {
 
 void Sequence::Rewind() {
     for (size_t i = items_.size(); i-- > 0;) {
-        auto& tw = items_[i].tween;
+        Tween* tw = items_[i].tween.get();
         if (!tw || tw->lastPos_ < 0) continue;
         tw->Rewind();
         tw->lastPos_ = -1;
         tw->completedLoops_ = 0;
         tw->completed_ = false;
+        // A setter that killed this sequence took the timeline with it.
+        if (!active_) return;
     }
 }
 
@@ -733,6 +808,8 @@ void Sequence::ReleaseContent(bool fireCallbacks) {
         if (!fireCallbacks) i.tween->done_.reset();
         i.tween->DoKill(fireCallbacks);
     }
+    // A child may be rendering further up the stack (its callback killed us).
+    TweenPass::Retire(std::move(items));
 }
 
 }  // namespace Engine

@@ -129,8 +129,8 @@ public:
     bool IsPlaying() const { return active_ && playing_ && !completed_; }
     bool IsComplete() const { return completed_; }
     /// Seconds of one loop, and of all loops with the delay (infinity for infinite loops).
-    float Duration() const { return static_cast<float>(CycleDuration()); }
-    float FullDuration() const { return static_cast<float>(FullDur()); }
+    float Duration() const { return static_cast<float>(cycle_); }
+    float FullDuration() const { return static_cast<float>(fullDur_); }
     float Elapsed() const { return static_cast<float>(position_); }
     int CompletedLoops() const { return completedLoops_; }
 
@@ -139,7 +139,9 @@ public:
 
 protected:
     Tween();
-    virtual double CycleDuration() const = 0;
+    double CycleDuration() const { return cycle_; }
+    /// A subclass states its loop's length here whenever it changes.
+    void SetCycleDuration(double seconds);
     /// Renders one loop's local time, moving from `from` (-1: from before the start) to `to`.
     virtual void RenderCycle(double from, double to) = 0;
     /// Called when the tween starts (after its delay): captures start values.
@@ -149,8 +151,11 @@ protected:
     /// Children rewind before a restart loop replays them.
     virtual void Rewind() {}
 
-    double FullDur() const;
-    int EffectiveLoops() const;
+    // Read per tween and per sequence child every frame: kept up to date by the settings that
+    // change them (loops, delay, the cycle, joining a sequence) instead of derived per call.
+    double FullDur() const { return fullDur_; }
+    int EffectiveLoops() const { return effectiveLoops_; }
+    void DurationsChanged();
     void Finish();
     void JumpToEnd();
     void GotoInternal(double t);
@@ -161,6 +166,7 @@ protected:
 
     friend class Sequence;
     friend struct TweenSystem;
+    friend struct TweenPass;
 
     Ref<Object> target_;
     bool hasTarget_ = false;
@@ -185,6 +191,9 @@ protected:
     static constexpr std::uint64_t kNeverChecked = ~std::uint64_t{0};
     double position_ = 0;
     int completedLoops_ = 0;
+    double cycle_ = 0;
+    double fullDur_ = 0;
+    int effectiveLoops_ = 1;
 
     std::function<void()> onStart_, onUpdate_, onStepComplete_, onComplete_, onKill_;
     std::unique_ptr<TaskCompletionSource<void>> done_;
@@ -211,7 +220,6 @@ public:
     Sequence() = default;
 
 protected:
-    double CycleDuration() const override { return duration_; }
     void RenderCycle(double from, double to) override;
     bool TargetsAlive() const override;
     void ReleaseContent(bool fireCallbacks) override;
@@ -223,7 +231,9 @@ private:
         Tween::Ptr tween;  // null for a callback
         std::function<void()> callback;
     };
+    friend struct TweenPass;
     bool Adopt(const Tween::Ptr& t);
+    void Lengthen(double to);
     Ptr Self() { return std::static_pointer_cast<Sequence>(shared_from_this()); }
 
     std::vector<Item> items_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -355,6 +356,124 @@ TEST_F(TweenTest, AddingAStartedTweenToASequenceIsRefused) {
     EXPECT_EQ(seq->Duration(), 0.0f);
     EXPECT_TRUE(log.Contains(LogType::Warning, "sequence"));
     EXPECT_TRUE(t->IsActive());
+}
+
+TEST_F(TweenTest, ASequenceTakesNoEditsOnceStarted) {
+    float x = 0, y = 0;
+    int calls = 0;
+    auto seq = Sequence::Create();
+    seq->Append(FloatTo(x, 1, 0.5f));
+    Run(1);
+    seq->Append(FloatTo(y, 1, 0.5f))
+        ->AppendInterval(1)
+        ->AppendCallback([&] { ++calls; })
+        ->InsertCallback(0.1f, [&] { ++calls; });
+    EXPECT_FLOAT_EQ(seq->Duration(), 0.5f);
+    EXPECT_FLOAT_EQ(seq->FullDuration(), 0.5f);
+    Run(1);
+    EXPECT_EQ(x, 1);
+    EXPECT_FALSE(seq->IsActive());
+    EXPECT_EQ(calls, 0);
+    Run(2);
+    EXPECT_EQ(y, 1);  // refused, so it ran on its own
+}
+
+// Each child is owned by its sequence alone here: a kill from a callback must not free what is
+// still being rendered (the sanitizer build watches).
+TEST_F(TweenTest, CallbacksMayKillTheSequenceTheyRunIn) {
+    struct Case {
+        const char* name;
+        int killer;  // 0: a child's OnComplete, 1: a timeline callback, 2: a nested child's setter
+    };
+    for (const Case c : {Case{"child OnComplete", 0}, Case{"timeline callback", 1},
+                         Case{"nested child's setter", 2}}) {
+        SCOPED_TRACE(c.name);
+        float a = 0, b = 0, after = 0;
+        int kills = 0, seqKills = 0;
+        std::weak_ptr<Sequence> weak;
+        auto killOuter = [&weak] {
+            if (auto s = weak.lock()) s->Kill();
+        };
+        auto inner = Sequence::Create();
+        inner->Append(FloatTo(a, 1, 0.25f)->OnKill([&] { ++kills; }));
+        if (c.killer == 0) {
+            inner->Join(FloatTo(b, 1, 0.25f)->OnComplete(killOuter)->OnKill([&] { ++kills; }));
+        } else if (c.killer == 1) {
+            inner->AppendCallback(killOuter);
+        } else {
+            inner->Join(Tween::To([&b] { return b; },
+                                  [&b, killOuter](float v) {
+                                      b = v;
+                                      if (v == 1) killOuter();
+                                  },
+                                  1.0f, 0.25f)
+                            ->OnKill([&] { ++kills; }));
+        }
+        inner->Append(FloatTo(after, 1, 0.25f)->OnKill([&] { ++kills; }));
+        auto outer = Sequence::Create();
+        outer->Append(FloatTo(after, 2, 0.01f))->Join(inner)->OnKill([&] { ++seqKills; });
+        weak = outer;
+        outer.reset();
+        inner.reset();
+        Run(1);  // 0.25 s: the first step ends, the killer fires
+        EXPECT_EQ(a, 1);
+        EXPECT_EQ(b, c.killer == 1 ? 0 : 1);
+        EXPECT_EQ(after, 2);  // the outer sibling ran before the kill, the inner one never did
+        EXPECT_EQ(seqKills, 1);
+        EXPECT_EQ(kills, c.killer == 1 ? 2 : 3);
+        Run(2);
+        EXPECT_EQ(after, 2);
+        EXPECT_EQ(Tween::ActiveCount(), 0);
+        EXPECT_TRUE(weak.expired());
+    }
+}
+
+TEST_F(TweenTest, ARestartRewindThatKillsTheSequenceStopsThere) {
+    float x = 0, y = 0;
+    int rewinds = 0;
+    bool armed = false;
+    std::weak_ptr<Sequence> weak;
+    auto seq = Sequence::Create();
+    seq->Append(FloatTo(x, 1, 0.25f))
+        ->Append(Tween::To([&y] { return y; },
+                           [&](float v) {
+                               y = v;
+                               if (armed && v == 0 && ++rewinds == 1)
+                                   if (auto s = weak.lock()) s->Kill();
+                           },
+                           1.0f, 0.25f));
+    seq->SetAutoKill(false);
+    weak = seq;
+    Run(2);
+    EXPECT_EQ(y, 1);
+    armed = true;
+    seq->Restart();  // rewinds the last child first; its setter kills the sequence
+    EXPECT_FALSE(seq->IsActive());
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(x, 1);  // not rewound: the timeline had gone
+    EXPECT_EQ(rewinds, 1);
+}
+
+TEST_F(TweenTest, DurationsFollowLoopsDelayAndNesting) {
+    float v = 0;
+    auto t = FloatTo(v, 1, 0.5f);
+    EXPECT_FLOAT_EQ(t->FullDuration(), 0.5f);
+    t->SetLoops(3)->SetDelay(0.25f);
+    EXPECT_FLOAT_EQ(t->Duration(), 0.5f);
+    EXPECT_FLOAT_EQ(t->FullDuration(), 1.75f);
+    t->SetLoops(-1);
+    EXPECT_EQ(t->FullDuration(), std::numeric_limits<float>::infinity());
+    // Inside a sequence a forever loop counts once.
+    auto seq = Sequence::Create();
+    seq->Append(t)->AppendInterval(0.5f);
+    EXPECT_FLOAT_EQ(t->FullDuration(), 0.75f);
+    EXPECT_FLOAT_EQ(seq->Duration(), 1.25f);
+    seq->SetLoops(2)->SetDelay(1);
+    EXPECT_FLOAT_EQ(seq->FullDuration(), 3.5f);
+    Run(5);  // 1.25 s: 0.25 s into the timeline, the child's delay just over
+    EXPECT_EQ(v, 0);
+    Run(1);
+    EXPECT_FLOAT_EQ(v, 0.5f);
 }
 
 // ---------------------------------------------------------------- loops and delays

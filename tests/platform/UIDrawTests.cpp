@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "UITestSupport.h"
+#include "platform/SceneManager.h"
 #include "platform/UI/CanvasGroup.h"
 #include "platform/UI/DrawList.h"
 #include "platform/UI/RectMask2D.h"
@@ -153,6 +157,61 @@ TEST_F(UIDraw, TweensOfDestroyedGraphicsStopQuietly) {
     EXPECT_EQ(other->rectTransform().sizeDelta(), Vector2(30, 40));
     EXPECT_EQ(other->rectTransform().anchoredPosition(), Vector2(-7, 7));
     EXPECT_EQ(other->color(), Color::red());
+}
+
+/// An image whose next mesh build runs `onMesh`: user code inside a walk's visit.
+class MeddlingImage final : public Image {
+public:
+    std::function<void()> onMesh;
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override {
+        Image::OnPopulateMesh(vh);
+        if (auto f = std::exchange(onMesh, nullptr)) f();
+    }
+};
+
+// The walk holds no reference per node; what a visit may free must still be held (the sanitizer
+// build watches). The test keeps only the meddling component: its own object and the ones above
+// it are owned by the hierarchy alone.
+TEST_F(UIDraw, AVisitThatChangesTheHierarchyEndsTheWalkOnLiveObjects) {
+    struct Case {
+        const char* name;
+        bool destroy;  // destroy the branch above the meddler there and then, else move it
+        std::vector<std::uint8_t> reds;
+    };
+    // Lists are walked by index, so what moves up behind the walk is passed over.
+    for (const Case& c : {Case{"destroyed at once", true, {1, 2}},
+                          Case{"re-parented", false, {1, 2, 3, 5, 1, 2, 3}}}) {
+        SCOPED_TRACE(c.name);
+        auto canvas = MakeCanvas("Canvas");
+        std::shared_ptr<MeddlingImage> meddler;
+        {
+            auto outer = MakeRect("Outer", *canvas, {50, 50});
+            auto panel = MakeRect("Panel", *outer, {40, 40});
+            MakeImage("Before", *panel, {10, 10}, {}, Red(1));
+            auto go = MakeRect("Meddler", *panel, {10, 10});
+            meddler = go->AddComponent<MeddlingImage>();
+            meddler->SetColor(Red(2));
+            MakeImage("After", *panel, {10, 10}, {}, Red(3));
+            MakeImage("Sibling", *outer, {10, 10}, {}, Red(4));
+            auto last = MakeImage("Last", *canvas, {10, 10}, {}, Red(5));
+            const bool destroy = c.destroy;
+            meddler->onMesh = [destroy, outer = Ref<GameObject>(outer),
+                               panel = Ref<GameObject>(panel), last = &last->transform()] {
+                if (destroy) {
+                    Destroy(outer.Get());
+                    SceneManager::Instance().FlushDestroyed();
+                } else {
+                    panel.Get()->transform().SetParent(last);
+                }
+            };
+        }
+        EXPECT_EQ(Reds(Build()), c.reds);
+        meddler.reset();
+        Destroy(canvas);
+        runtime.StepFrames(1, 0.02);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/GameObject.h"
 #include "platform/Transform.h"
 #include "platform/UI/UIRegistry.h"
+#include "platform/UI/UIRoles.h"
 
 namespace Engine::UI {
 namespace {
@@ -27,17 +28,71 @@ std::vector<I*> InterfacesOf(const GameObject& go) {
     return out;
 }
 
-bool HasLayoutGroup(const GameObject& go) {
-    return !InterfacesOf<ILayoutGroup>(go).empty();
+/// Calls `f` with each live component of `go` that is an I, in order, until it returns true;
+/// without collecting them first, for the questions asked many times a frame that run nothing.
+template <class I, class F>
+void ForEachLive(const GameObject& go, const F& f) {
+    const auto& components = go.components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component* c = components[i].get();
+        if (auto* x = dynamic_cast<I*>(c); x && IsLive(*c) && f(*x)) return;
+    }
 }
+
+template <class I>
+bool HasLive(const GameObject& go) {
+    bool found = false;
+    ForEachLive<I>(go, [&found](I&) { return found = true; });
+    return found;
+}
+
+bool HasLayoutGroup(const GameObject& go) {
+    return HasLive<ILayoutGroup>(go);
+}
+
+/// A copy of an object's children (a callback may re-parent), kept on one stack shared by every
+/// level of the walks below instead of a vector per node.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(const Transform& t) {
+        auto& s = Stack();
+        begin_ = s.size();
+        s.insert(s.end(), t.children().begin(), t.children().end());
+        end_ = s.size();
+    }
+    ~ChildSnapshot() {
+        auto& s = Stack();
+        // One at a time, so that an object freed here finds the stack in order.
+        while (s.size() > begin_) {
+            auto last = std::move(s.back());
+            s.pop_back();
+        }
+    }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+
+    size_t size() const { return end_ - begin_; }
+    /// The child's rectangle (held for the visit), or null.
+    std::shared_ptr<RectTransform> Rect(size_t i) const {
+        auto* rt = detail::FirstWithRole<RectTransform>(*Stack()[begin_ + i], detail::kRect);
+        return rt ? std::static_pointer_cast<RectTransform>(rt->shared_from_this()) : nullptr;
+    }
+
+private:
+    static std::vector<std::shared_ptr<GameObject>>& Stack() {
+        static thread_local std::vector<std::shared_ptr<GameObject>> stack;
+        return stack;
+    }
+    size_t begin_ = 0, end_ = 0;
+};
 
 /// Post-order: children's sizes are known before their parents gather them.
 template <class F>
 void ForEachBottomUp(RectTransform& rect, const F& f) {
     if (!rect.gameObject().activeInHierarchy()) return;
-    const auto children = rect.transform().children();  // a callback may re-parent
-    for (const auto& child : children)
-        if (auto rt = child->GetComponent<RectTransform>()) ForEachBottomUp(*rt, f);
+    const ChildSnapshot children(rect.transform());
+    for (size_t i = 0; i < children.size(); ++i)
+        if (auto rt = children.Rect(i)) ForEachBottomUp(*rt, f);
     f(rect);
 }
 
@@ -46,9 +101,9 @@ template <class F>
 void ForEachTopDown(RectTransform& rect, const F& f) {
     if (!rect.gameObject().activeInHierarchy()) return;
     f(rect);
-    const auto children = rect.transform().children();
-    for (const auto& child : children)
-        if (auto rt = child->GetComponent<RectTransform>()) ForEachTopDown(*rt, f);
+    const ChildSnapshot children(rect.transform());
+    for (size_t i = 0; i < children.size(); ++i)
+        if (auto rt = children.Rect(i)) ForEachTopDown(*rt, f);
 }
 
 void CalculateInput(RectTransform& rect, int axis) {
@@ -109,18 +164,19 @@ float LayoutProperty(const RectTransform& rect, F get, float fallback) {
     if (!rect.attached()) return fallback;
     float value = fallback;
     int best = std::numeric_limits<int>::min();
-    for (auto* e : InterfacesOf<ILayoutElement>(rect.gameObject())) {
-        const int priority = e->layoutPriority();
-        if (priority < best) continue;
-        const float v = get(*e);
-        if (!(v >= 0)) continue;
+    ForEachLive<ILayoutElement>(rect.gameObject(), [&](const ILayoutElement& e) {
+        const int priority = e.layoutPriority();
+        if (priority < best) return false;
+        const float v = get(e);
+        if (!(v >= 0)) return false;
         if (priority > best) {
             value = v;
             best = priority;
         } else if (v > value) {
             value = v;
         }
-    }
+        return false;
+    });
     return value;
 }
 
@@ -152,7 +208,7 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform& rect) {
          p = p->parentRect())
         root = p;
     // Nothing lays out a rectangle with no controller of its own and no group above.
-    if (root == &rect && InterfacesOf<ILayoutController>(rect.gameObject()).empty()) return;
+    if (root == &rect && !HasLive<ILayoutController>(rect.gameObject())) return;
     auto& pending = ThePending();
     Ref<RectTransform> ref(std::static_pointer_cast<RectTransform>(root->shared_from_this()));
     for (const auto& r : pending.roots)
@@ -251,7 +307,10 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
         auto rt = child->GetComponent<RectTransform>();
         if (!rt) continue;
         bool ignored = false;
-        for (auto* i : InterfacesOf<ILayoutIgnorer>(*child)) ignored = ignored || i->ignoreLayout();
+        ForEachLive<ILayoutIgnorer>(*child, [&ignored](ILayoutIgnorer& i) {
+            ignored = ignored || i.ignoreLayout();
+            return false;
+        });
         if (!ignored) rectChildren_.push_back(rt.get());
     }
 }

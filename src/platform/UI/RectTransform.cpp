@@ -73,10 +73,24 @@ void RectTransform::Sync() const {
     const Vector2 want = ref + anchoredPosition_;
     if (want.x != local.x || want.y != local.y) t.SetLocalPosition({want.x, want.y, local.z});
     written_ = want;
+    syncedAt_ = layoutVersion_;
+    syncedStructureAt_ = Transform::structureVersion();
+}
+
+void RectTransform::SyncIfStale() const {
+    // The anchor reference depends only on rectangles (layoutVersion_) and on which parent
+    // there is (the structure); the anchored position changes only through setters that
+    // sync or move layoutVersion_.
+    if (syncedAt_ == layoutVersion_ && syncedStructureAt_ == Transform::structureVersion() &&
+        attached()) {
+        const Vector3 local = transform().localPosition();
+        if (local.x == written_.x && local.y == written_.y) return;
+    }
+    Sync();
 }
 
 void RectTransform::ForceUpdateRectTransforms() const {
-    Sync();
+    SyncIfStale();
 }
 
 void RectTransform::RectChanged() {
@@ -95,7 +109,7 @@ void RectTransform::RectChanged() {
 }
 
 Vector2 RectTransform::anchoredPosition() const {
-    Sync();
+    SyncIfStale();
     return anchoredPosition_;
 }
 
@@ -194,7 +208,7 @@ void RectTransform::GetWorldCorners(Vector3 (&corners)[4]) const {
     GetLocalCorners(corners);
     if (!attached()) return;
     // Every rectangle above may have been moved directly; the transforms must agree first.
-    for (const RectTransform* r = this; r; r = r->parentRect()) r->Sync();
+    for (const RectTransform* r = this; r; r = r->parentRect()) r->SyncIfStale();
     const Matrix4x4 m = transform().localToWorldMatrix();
     for (auto& c : corners) c = m.MultiplyPoint(c);
 }

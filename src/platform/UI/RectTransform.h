@@ -67,6 +67,9 @@ private:
     Rect ParentRectValue() const;
     Vector2 AnchorReference(const Rect& parent) const;
     void Sync() const;
+    /// Sync, skipped when nothing it reads moved since the last one: no rectangle anywhere, no
+    /// hierarchy change, and the transform still where it was put.
+    void SyncIfStale() const;
     /// After a change of this rectangle: re-place the children whose placement depends on it.
     void RectChanged();
 
@@ -77,6 +80,8 @@ private:
     mutable Vector2 anchoredPosition_{};
     mutable bool synced_ = false;
     mutable Vector2 written_{};
+    mutable std::uint64_t syncedAt_ = 0;
+    mutable std::uint64_t syncedStructureAt_ = 0;
     Rect lastRect_;
     bool hasLastRect_ = false;
 

@@ -22,8 +22,8 @@ void Selectable::SetInteractable(bool v) {
 
 bool Selectable::IsInteractable() const {
     if (!interactable_) return false;
-    auto owner = gameObjectPtr();
-    return !owner || CanvasGroup::IsInteractableInHierarchy(*owner);
+    // Asked by every button every frame: no reference count (the walk up runs no user code).
+    return !attached() || CanvasGroup::IsInteractableInHierarchy(gameObject());
 }
 
 bool Selectable::IsPressed() const {

@@ -20,8 +20,8 @@ Rect Intersect(const Rect& a, const Rect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-Canvas* LiveCanvas(const GameObject& go) {
-    if (!(RolesOf(go) & kCanvas)) return nullptr;
+Canvas* LiveCanvas(const GameObject& go, unsigned char roles) {
+    if (!(roles & kCanvas)) return nullptr;
     for (const auto& c : go.components())
         if ((RolesOf(*c) & kCanvas) && !c->IsDestroyed() && c->enabled())
             return static_cast<Canvas*>(c.get());
@@ -37,8 +37,8 @@ struct State {
 };
 
 /// What the node itself adds: its groups, masks and raycaster.
-void Apply(const GameObject& go, State& s) {
-    if (!(RolesOf(go) & (kGroup | kMask | kRaycaster))) return;
+void Apply(const GameObject& go, unsigned char nodeRoles, State& s) {
+    if (!(nodeRoles & (kGroup | kMask | kRaycaster))) return;
     for (const auto& c : go.components()) {
         const unsigned char roles = RolesOf(*c);
         if (!(roles & (kGroup | kMask | kRaycaster)) || c->IsDestroyed() || !c->enabled()) continue;
@@ -53,20 +53,34 @@ void Apply(const GameObject& go, State& s) {
             s.clip = s.clipped ? Intersect(s.clip, r) : r;
             s.clipped = true;
         } else {
-            if (LiveCanvas(go)) s.raycaster = static_cast<GraphicRaycaster*>(c.get());
+            if (LiveCanvas(go, nodeRoles)) s.raycaster = static_cast<GraphicRaycaster*>(c.get());
         }
     }
 }
 
-/// The state inherited from above a slot's object.
-State StateAbove(const GameObject& slotObject) {
-    std::vector<const GameObject*> chain;
-    for (const Transform* t = slotObject.transform().parent(); t; t = t->parent())
-        chain.push_back(&t->gameObject());
-    State s;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) Apply(**it, s);
-    return s;
+/// Adds what the objects from the root down to `t` contribute, the root first: the state a
+/// slot's object inherits from above.
+void ApplyFromRoot(const Transform* t, State& s) {
+    if (!t) return;
+    ApplyFromRoot(t->parent(), s);
+    const GameObject& go = t->gameObject();
+    Apply(go, RolesOf(go), s);
 }
+
+/// One object on the way down. Its owner is its parent's list (or the slot's root), which only
+/// a visit can change: the objects on the way are taken hold of, all at once, just before a
+/// visit runs, instead of one reference count per node walked.
+struct Step {
+    GameObject& object;
+    const std::shared_ptr<GameObject>* owner;
+    Step* up;
+    std::shared_ptr<GameObject> held;
+
+    /// Holds this object and everything above it (held ones are contiguous from the top).
+    void HoldPath() {
+        for (Step* s = this; s && !s->held; s = s->up) s->held = *s->owner;
+    }
+};
 
 struct Walker {
     const std::function<void(const WalkItem&)>& visit;
@@ -74,38 +88,43 @@ struct Walker {
     ScreenMapping mapping;
     int depth = 0;
 
-    void Visit(GameObject& go, State s, bool isSlotRoot) {
+    void Visit(Step& step, State s, bool isSlotRoot) {
+        GameObject& go = step.object;
         if (!go.activeInHierarchy()) return;
+        const unsigned char roles = RolesOf(go);
         if (!isSlotRoot) {
             // A nested canvas that sorts itself draws in its own slot.
-            if (auto* c = LiveCanvas(go); c && c->overrideSorting()) return;
+            if (auto* c = LiveCanvas(go, roles); c && c->overrideSorting()) return;
         }
-        Apply(go, s);
+        Apply(go, roles, s);
         if (auto* rt = FirstWithRole<RectTransform>(go, kRect)) rt->ForceUpdateRectTransforms();
-        const bool hasGraphics = RolesOf(go) & kGraphic;
-        for (const auto& c : go.components()) {
-            if (!hasGraphics) break;
-            if (!(RolesOf(*c) & kGraphic)) continue;
-            auto* g = static_cast<Graphic*>(c.get());
-            if (g->IsDestroyed() || !g->isActiveAndEnabled()) continue;
-            WalkItem item;
-            item.graphic = g;
-            item.slot = slot;
-            item.raycaster = s.raycaster;
-            item.alpha = s.alpha;
-            item.blocksRaycasts = s.blocks;
-            item.clipped = s.clipped;
-            item.clip = s.clip;
-            item.mapping = mapping;
-            item.depth = depth++;
-            visit(item);
+        if (roles & kGraphic) {
+            // By index: a visit may attach components to the object.
+            const auto& components = go.components();
+            for (size_t i = 0; i < components.size(); ++i) {
+                Component* c = components[i].get();
+                if (!(RolesOf(*c) & kGraphic)) continue;
+                auto* g = static_cast<Graphic*>(c);
+                if (g->IsDestroyed() || !g->isActiveAndEnabled()) continue;
+                WalkItem item;
+                item.graphic = g;
+                item.slot = slot;
+                item.raycaster = s.raycaster;
+                item.alpha = s.alpha;
+                item.blocksRaycasts = s.blocks;
+                item.clipped = s.clipped;
+                item.clip = s.clip;
+                item.mapping = mapping;
+                item.depth = depth++;
+                step.HoldPath();
+                visit(item);
+            }
         }
-        // By index, holding each child: no copy of the list per node, and a visit that changed
-        // the hierarchy could not leave the loop on freed memory.
+        // By index, re-reading the list: a visit may have changed it (and then holds the path).
         const auto& children = go.transform().children();
         for (size_t i = 0; i < children.size(); ++i) {
-            const std::shared_ptr<GameObject> child = children[i];
-            Visit(*child, s, false);
+            Step child{*children[i], &children[i], &step, nullptr};
+            Visit(child, s, false);
         }
     }
 };
@@ -119,7 +138,10 @@ void WalkGraphics(const std::function<void(const WalkItem&)>& visit) {
         if (!keep) continue;
         w.slot = slot;
         w.mapping = slot->screenMapping();
-        w.Visit(*keep, StateAbove(*keep), true);
+        State above;
+        ApplyFromRoot(keep->transform().parent(), above);
+        Step root{*keep, &keep, nullptr, keep};
+        w.Visit(root, above, true);
     }
 }
 
