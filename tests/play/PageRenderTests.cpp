@@ -100,21 +100,28 @@ protected:
         return vanished;
     }
 
+    /// The game page with its level up; null when it did not come up.
+    BlockGameController* OpenPlay() {
+        page_ = OpenPage<Game::BVB::GamePage>(std::string(Game::BVB::GamePage::PagePath));
+        if (!page_) return nullptr;
+        BlockGameController* controller = nullptr;
+        for (int i = 0; i < 600 && !(controller && controller->IsLoadInitialized()); ++i) {
+            controller = BlockGameController::Instance();
+            Frame();
+        }
+        return controller && controller->IsLoadInitialized() ? controller : nullptr;
+    }
+
     fs::path shots_;
+    std::shared_ptr<Game::BVB::GamePage> page_;
 };
 
 TEST_F(PageRenderTest, EveryShippedPageShowsAllItsTextsAtEveryScreenSize) {
     const auto paths = PagePaths();
     ASSERT_GE(paths.size(), 4u) << "the page templates were not found";
     // The play screen under every popup, as in the game.
-    auto page = OpenPage<Game::BVB::GamePage>(std::string(Game::BVB::GamePage::PagePath));
-    ASSERT_TRUE(page) << FirstError();
-    BlockGameController* controller = nullptr;
-    for (int i = 0; i < 600 && !(controller && controller->IsLoadInitialized()); ++i) {
-        controller = BlockGameController::Instance();
-        Frame();
-    }
-    ASSERT_TRUE(controller && controller->IsLoadInitialized()) << FirstError();
+    BlockGameController* controller = OpenPlay();
+    ASSERT_TRUE(controller) << FirstError();
     // A big score: the widest number the popup shows.
     const_cast<OFramework::Cfg::ReactiveProperty<int>&>(controller->Score()).SetValue(1234560);
 
@@ -144,14 +151,8 @@ TEST_F(PageRenderTest, EveryShippedPageShowsAllItsTextsAtEveryScreenSize) {
 // beneath) comes out as a full redraw would draw it, from its opening animation on.
 TEST_F(PageRenderTest, PopupsOverThePlayDrawnChangesOnlyMatchAFullRedraw) {
     Engine::Screen::SetSize(450, 800);
-    auto page = OpenPage<Game::BVB::GamePage>(std::string(Game::BVB::GamePage::PagePath));
-    ASSERT_TRUE(page) << FirstError();
-    BlockGameController* controller = nullptr;
-    for (int i = 0; i < 600 && !(controller && controller->IsLoadInitialized()); ++i) {
-        controller = BlockGameController::Instance();
-        Frame();
-    }
-    ASSERT_TRUE(controller && controller->IsLoadInitialized()) << FirstError();
+    BlockGameController* controller = OpenPlay();
+    ASSERT_TRUE(controller) << FirstError();
     Frames(60);
     const std::string paths[] = {"Common/Prefabs/UI/SettingsWindow",
                                  std::string(Game::BVB::SuccessPopup::PagePath)};
