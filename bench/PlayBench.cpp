@@ -624,55 +624,83 @@ ScreenCost MeasureScreen(Engine::Runtime& runtime, int frames, bool changesOnly)
     return cost;
 }
 
-/// The play screen at rest (no ball in flight) and the same with the settings popup open, drawn
-/// as the window draws them: redrawing every changed frame whole, and redrawing only what
-/// changed.
-void BM_IdleScreens(benchmark::State& state) {
-    PlayWorld& play = SharedWorld();
-    if (!play.ok()) {
-        state.SkipWithError("the game content did not start");
-        return;
+struct IdleCosts {
+    ScreenCost playWhole, play, popupWhole, popup;
+    double ratio() const { return play.frameUs > 0 ? popup.frameUs / play.frameUs : 0; }
+    double wholeRatio() const {
+        return playWhole.frameUs > 0 ? popupWhole.frameUs / playWhole.frameUs : 0;
     }
+};
+
+/// The play screen of `play` at rest (no ball in flight) and the same with the settings popup
+/// open, drawn as the window draws them: redrawing every changed frame whole, and redrawing only
+/// what changed.
+IdleCosts MeasureIdle(PlayWorld& play) {
     Engine::Runtime& runtime = play.runtime();
     play.controller().RemoveAllBalls();
     for (int i = 0; i < 600 && play.controller().BallsInPlay() > 0; ++i) runtime.Step(1.0 / 60);
     for (int i = 0; i < 120; ++i) runtime.Step(1.0 / 60);
-    ScreenCost playWhole, playScreen, popupWhole, popup;
+    IdleCosts c;
+    c.playWhole = MeasureScreen(runtime, 120, false);
+    c.play = MeasureScreen(runtime, 120, true);
+    OFramework::Orrin::OpenPageAsyncForget(std::string(Game::BVB::SettingsWindow::PagePath));
+    for (int i = 0; i < 120; ++i) runtime.Step(1.0 / 60);  // opened and its animation done
+    c.popupWhole = MeasureScreen(runtime, 120, false);
+    c.popup = MeasureScreen(runtime, 120, true);
+    return c;
+}
+
+/// Idle as a new player first sees it (level 1: the tutorial hand drags the aiming line), the
+/// goal's case; and as the play benchmarks leave it (level 29: only the aiming line's dots
+/// move, under the popup's translucent overlay rather than its panel).
+void BM_IdleScreens(benchmark::State& state) {
+    IdleCosts later, first;
     for (auto _ : state) {
-        playWhole = MeasureScreen(runtime, 120, false);
-        playScreen = MeasureScreen(runtime, 120, true);
-        OFramework::Orrin::OpenPageAsyncForget(std::string(Game::BVB::SettingsWindow::PagePath));
-        for (int i = 0; i < 120; ++i) runtime.Step(1.0 / 60);  // opened and its animation done
-        popupWhole = MeasureScreen(runtime, 120, false);
-        popup = MeasureScreen(runtime, 120, true);
+        PlayWorld& played = SharedWorld();
+        if (!played.ok()) {
+            state.SkipWithError("the game content did not start");
+            return;
+        }
+        later = MeasureIdle(played);
+        EndSharedWorld();
+        PlayWorld& fresh = SharedWorld();
+        if (!fresh.ok()) {
+            state.SkipWithError("the game content did not start again");
+            return;
+        }
+        first = MeasureIdle(fresh);
     }
-    state.counters["play_whole_us"] = playWhole.frameUs;
-    state.counters["play_us"] = playScreen.frameUs;
-    state.counters["play_draw_us"] = playScreen.drawUs;
-    state.counters["play_redrawn"] = playScreen.redrawn;
-    state.counters["play_redrawn_pixels"] = playScreen.redrawnPixels;
-    state.counters["play_commands"] = playScreen.commands;
-    state.counters["play_changed_textures"] = playScreen.changedTextures;
-    state.counters["popup_whole_us"] = popupWhole.frameUs;
-    state.counters["popup_us"] = popup.frameUs;
-    state.counters["popup_draw_us"] = popup.drawUs;
-    state.counters["popup_redrawn"] = popup.redrawn;
-    state.counters["popup_redrawn_pixels"] = popup.redrawnPixels;
-    state.counters["popup_commands"] = popup.commands;
-    state.counters["popup_changed_textures"] = popup.changedTextures;
-    const double ratio = playScreen.frameUs > 0 ? popup.frameUs / playScreen.frameUs : 0;
-    const double wholeRatio = playWhole.frameUs > 0 ? popupWhole.frameUs / playWhole.frameUs : 0;
-    state.counters["popup/play"] = ratio;
-    state.counters["popup/play_whole"] = wholeRatio;
-    BenchSupport::ReportGoal("idle: settings popup frame / play screen frame", ratio, "x", "<= 1",
-                             ratio <= 1.0);
+    state.counters["play_whole_us"] = first.playWhole.frameUs;
+    state.counters["play_us"] = first.play.frameUs;
+    state.counters["play_draw_us"] = first.play.drawUs;
+    state.counters["play_redrawn"] = first.play.redrawn;
+    state.counters["play_redrawn_pixels"] = first.play.redrawnPixels;
+    state.counters["play_commands"] = first.play.commands;
+    state.counters["play_changed_textures"] = first.play.changedTextures;
+    state.counters["popup_whole_us"] = first.popupWhole.frameUs;
+    state.counters["popup_us"] = first.popup.frameUs;
+    state.counters["popup_draw_us"] = first.popup.drawUs;
+    state.counters["popup_redrawn"] = first.popup.redrawn;
+    state.counters["popup_redrawn_pixels"] = first.popup.redrawnPixels;
+    state.counters["popup_commands"] = first.popup.commands;
+    state.counters["popup_changed_textures"] = first.popup.changedTextures;
+    state.counters["popup/play"] = first.ratio();
+    state.counters["popup/play_whole"] = first.wholeRatio();
+    state.counters["l29_play_us"] = later.play.frameUs;
+    state.counters["l29_popup_us"] = later.popup.frameUs;
+    state.counters["l29_popup/play"] = later.ratio();
+    BenchSupport::ReportGoal("idle: settings popup frame / play screen frame", first.ratio(), "x",
+                             "<= 1", first.ratio() <= 1.0);
     BenchSupport::ReportGoal("idle: the same, every changed frame redrawn whole (before)",
-                             wholeRatio, "x", "report", true);
-    BenchSupport::ReportGoal("idle: play screen frame, changes only / whole",
-                             playWhole.frameUs > 0 ? playScreen.frameUs / playWhole.frameUs : 0,
-                             "x", "report", true);
+                             first.wholeRatio(), "x", "report", true);
+    BenchSupport::ReportGoal(
+        "idle: play screen frame, changes only / whole",
+        first.playWhole.frameUs > 0 ? first.play.frameUs / first.playWhole.frameUs : 0, "x",
+        "report", true);
     BenchSupport::ReportGoal("idle: share of play-screen pixels redrawn per frame",
-                             playScreen.redrawnPixels, "", "report", true);
+                             first.play.redrawnPixels, "", "report", true);
+    BenchSupport::ReportGoal("idle at level 29 (aiming dots only): popup / play frame",
+                             later.ratio(), "x", "report", true);
     EndSharedWorld();
 }
 BENCHMARK(BM_IdleScreens)->Unit(benchmark::kMillisecond)->Iterations(1);
