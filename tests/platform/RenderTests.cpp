@@ -515,6 +515,13 @@ TEST(DrawChangesTest, ChangesBeneathAnOpaqueCoverAreLeftOut) {
         {"textured, clear corner", 50, 52, 20, [&] { return Quad(50, 20, 80, 60, white, panel); },
          false, true, true},
         {"too small", 60, 61, 40, [&] { return Quad(58, 38, 16, 16, white); }, false, true, true},
+        {"two halves on one side", 85, 87, 65,
+         [&] {
+             auto q = Quad(50, 20, 80, 60, white);
+             q.indices = {0, 1, 2, 0, 1, 3};  // both hang from the top side: the bottom is bare
+             return q;
+         },
+         false, true, true},
         {"turned", 60, 70, 40,
          [&] {
              auto q = Quad(50, 20, 80, 60, white);

@@ -10,53 +10,6 @@ bool Sane(float v) {
     return std::isfinite(v) && std::fabs(v) < 1e8f;
 }
 
-/// The corners of triangles i/3 and i/3 + 1 of `cmd` when together they fill an axis-aligned
-/// rectangle exactly: four distinct corners, sharing a diagonal.
-bool RectangleAt(const UI::DrawCommand& cmd, size_t i, const UI::DrawVertex* (&corners)[4]) {
-    const auto& idx = cmd.indices;
-    if (i + 5 >= idx.size()) return false;
-    int k[4], n = 0, shared[2], s = 0;
-    for (size_t j = i; j < i + 6; ++j) {
-        const int v = idx[j];
-        if (v < 0 || static_cast<size_t>(v) >= cmd.vertices.size()) return false;
-        int m = 0;
-        while (m < n && k[m] != v) ++m;
-        if (m < n) {
-            if (j < i + 3 || s == 2) return false;  // a triangle with a repeated corner
-            shared[s++] = v;
-            continue;
-        }
-        if (n == 4) return false;
-        k[n++] = v;
-    }
-    if (n != 4 || s != 2) return false;
-    if (idx[i + 3] == idx[i + 4] || idx[i + 4] == idx[i + 5] || idx[i + 3] == idx[i + 5])
-        return false;
-    float x0 = cmd.vertices[static_cast<size_t>(k[0])].x, x1 = x0;
-    float y0 = cmd.vertices[static_cast<size_t>(k[0])].y, y1 = y0;
-    for (int m = 0; m < 4; ++m) {
-        const auto& v = cmd.vertices[static_cast<size_t>(k[m])];
-        if (!Sane(v.x) || !Sane(v.y)) return false;
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
-    }
-    if (!(x1 > x0) || !(y1 > y0)) return false;
-    int seen = 0;
-    for (int m = 0; m < 4; ++m) {
-        const auto& v = cmd.vertices[static_cast<size_t>(k[m])];
-        if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1)) return false;
-        seen |= 1 << ((v.y == y0 ? 0 : 2) + (v.x == x0 ? 0 : 1));
-        corners[m] = &v;
-    }
-    if (seen != 15) return false;
-    // Two triangles sharing a side of the rectangle would leave half of it bare.
-    const auto& a = cmd.vertices[static_cast<size_t>(shared[0])];
-    const auto& b = cmd.vertices[static_cast<size_t>(shared[1])];
-    return a.x != b.x && a.y != b.y;
-}
-
 }  // namespace
 
 PixelRect OpaqueCover::Interior(float x0, float y0, float x1, float y1) {
@@ -74,12 +27,15 @@ void OpaqueCover::Find(const UI::DrawList& list, size_t from, const PixelRect& t
     for (size_t c = from; c < list.commands.size(); ++c) {
         const auto& cmd = list.commands[c];
         for (size_t i = 0; i + 2 < cmd.indices.size();) {
-            const UI::DrawVertex* q[4];
-            if (!RectangleAt(cmd, i, q)) {
+            RectangleCorners corners;
+            if (!RectangleAt(cmd, i, corners) || !corners.fills) {
                 i += 3;
                 continue;
             }
             i += 6;
+            const UI::DrawVertex* q[4];
+            for (int m = 0; m < 4; ++m)
+                q[m] = &cmd.vertices[static_cast<size_t>(corners.vertex[m])];
             PixelRect r;
             if (!Covered(cmd, q, r)) continue;
             r = Intersect(r, target);

@@ -193,6 +193,56 @@ bool PaddedBounds(const UI::DrawCommand& cmd, const int* indices, size_t count, 
     return true;
 }
 
+bool RectangleAt(const UI::DrawCommand& cmd, size_t i, RectangleCorners& out) {
+    const auto& idx = cmd.indices;
+    if (i + 5 >= idx.size()) return false;
+    int k[4], n = 0;
+    for (size_t j = i; j < i + 6; ++j) {
+        const int v = idx[j];
+        if (v < 0 || static_cast<size_t>(v) >= cmd.vertices.size()) return false;
+        int m = 0;
+        while (m < n && k[m] != v) ++m;
+        if (m == n) {
+            if (n == 4) return false;
+            k[n++] = v;
+        }
+    }
+    if (n != 4) return false;
+    const auto& v0 = cmd.vertices[static_cast<size_t>(k[0])];
+    float x0 = v0.x, x1 = v0.x, y0 = v0.y, y1 = v0.y;
+    for (int c : k) {
+        const auto& v = cmd.vertices[static_cast<size_t>(c)];
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return false;
+    int seen = 0;
+    for (int c : k) {
+        const auto& v = cmd.vertices[static_cast<size_t>(c)];
+        if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1)) return false;
+        const int corner = v.y == y0 ? (v.x == x0 ? 0 : 1) : (v.x == x0 ? 3 : 2);
+        seen |= 1 << corner;
+        out.vertex[corner] = c;
+    }
+    if (seen != 15) return false;
+    auto distinct = [&](size_t t) {
+        return idx[t] != idx[t + 1] && idx[t + 1] != idx[t + 2] && idx[t] != idx[t + 2];
+    };
+    // The two corners both triangles hold must be opposite ones.
+    int shared = 0;
+    for (size_t a = i; a < i + 3; ++a)
+        for (size_t b = i + 3; b < i + 6; ++b)
+            if (idx[a] == idx[b])
+                shared |= 1 << (out.vertex[0] == idx[a]   ? 0
+                                : out.vertex[1] == idx[a] ? 1
+                                : out.vertex[2] == idx[a] ? 2
+                                                          : 3);
+    out.fills = distinct(i) && distinct(i + 3) && (shared == 0b0101 || shared == 0b1010);
+    return true;
+}
+
 PresentedFrame::PresentedFrame() : cover_(std::make_unique<OpaqueCover>()) {}
 PresentedFrame::~PresentedFrame() = default;
 

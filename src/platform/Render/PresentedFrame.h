@@ -11,6 +11,18 @@
 
 namespace Engine::Render {
 
+/// Two triangles of a command that lie on the corners of an axis-aligned rectangle.
+struct RectangleCorners {
+    /// Vertex indices by corner: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left.
+    int vertex[4] = {};
+    /// Whether the two triangles fill the rectangle: each has three corners and they share a
+    /// diagonal (sharing a side leaves half of it bare).
+    bool fills = false;
+};
+/// Whether the six indices from `i` of `cmd` name four distinct vertices on the corners of an
+/// axis-aligned rectangle of some size, and which vertex sits on which corner.
+bool RectangleAt(const UI::DrawCommand& cmd, size_t i, RectangleCorners& out);
+
 /// The pixels the triangles of `indices` (`count` of them; every vertex when null) of `cmd` may
 /// touch, a pixel of margin around their vertices; empty when there are none. False when a
 /// vertex is not finite or absurdly far: then nothing bounds what it draws.

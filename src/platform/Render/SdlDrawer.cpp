@@ -186,54 +186,22 @@ PixelRect SdlDrawer::Uncut(const UI::DrawList& list, PixelRect region, const Pix
 }
 
 bool SdlDrawer::ClipSensitive(const UI::DrawCommand& cmd, size_t i) {
-    const auto& idx = cmd.indices;
-    if (i + 5 >= idx.size()) return false;
-    int k[6], corners[4], n = 0;
-    for (int j = 0; j < 6; ++j) {
-        k[j] = idx[i + static_cast<size_t>(j)];
-        if (k[j] < 0 || static_cast<size_t>(k[j]) >= cmd.vertices.size()) return false;
-        int m = 0;
-        while (m < n && corners[m] != k[j]) ++m;
-        if (m == n) {
-            if (n == 4) return false;
-            corners[n++] = k[j];
-        }
-    }
-    if (n != 4) return false;
     // Only an axis-aligned rectangle can be drawn as a blit; other triangles are rasterised
     // the same whatever the clip.
-    const auto& v0 = cmd.vertices[static_cast<size_t>(corners[0])];
-    float x0 = v0.x, x1 = v0.x, y0 = v0.y, y1 = v0.y;
-    for (int c : corners) {
-        const auto& v = cmd.vertices[static_cast<size_t>(c)];
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
-    }
-    int corner[4], seen = 0;  // 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left
-    for (int m = 0; m < 4; ++m) {
-        const auto& v = cmd.vertices[static_cast<size_t>(corners[m])];
-        if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1)) return false;
-        const bool left = v.x == x0, top = v.y == y0;
-        corner[m] = top ? (left ? 0 : 1) : (left ? 3 : 2);
-        seen |= 1 << corner[m];
-    }
-    if (seen != 15 || !(x1 > x0) || !(y1 > y0)) return false;
-
+    RectangleCorners rect;
+    if (!RectangleAt(cmd, i, rect)) return false;
     // What SDL's choice may depend on: the order of the corners in the triangles, whether the
     // colour is even and how the texture coordinates run.
-    auto at = [&](int c) -> const UI::DrawVertex& {
-        for (int m = 0; m < 4; ++m)
-            if (corner[m] == c) return cmd.vertices[static_cast<size_t>(corners[m])];
-        return v0;
-    };
-    int key = 0;
+    int order[6], key = 0;
     for (int j = 0; j < 6; ++j) {
-        int m = 0;
-        while (corners[m] != k[j]) ++m;
-        key = key * 4 + corner[m];
+        int c = 0;
+        while (rect.vertex[c] != cmd.indices[i + static_cast<size_t>(j)]) ++c;
+        order[j] = c;
+        key = key * 4 + c;
     }
+    auto at = [&](int c) -> const UI::DrawVertex& {
+        return cmd.vertices[static_cast<size_t>(rect.vertex[c])];
+    };
     const auto &tl = at(0), &tr = at(1), &br = at(2), &bl = at(3);
     const bool even = std::memcmp(&tl.r, &tr.r, 4) == 0 && std::memcmp(&tl.r, &br.r, 4) == 0 &&
                       std::memcmp(&tl.r, &bl.r, 4) == 0;
@@ -243,12 +211,11 @@ bool SdlDrawer::ClipSensitive(const UI::DrawCommand& cmd, size_t i) {
     key = key * 2 + (tr.u < tl.u ? 1 : 0);
     key = key * 2 + (bl.v < tl.v ? 1 : 0);
     auto [it, added] = clipSensitive_.try_emplace(key, false);
-    if (added) it->second = ProbeClip(key, corner, k, corners);
+    if (added) it->second = ProbeClip(key, order);
     return it->second;
 }
 
-bool SdlDrawer::ProbeClip(int key, const int (&corner)[4], const int (&k)[6],
-                          const int (&corners)[4]) {
+bool SdlDrawer::ProbeClip(int key, const int (&order)[6]) {
     // A rectangle of the same kind, stretched to a fraction of a pixel, drawn whole and with a
     // clip through it on a small surface of its own.
     const bool flipV = key & 1, flipU = key & 2, aligned = key & 4, even = key & 8;
@@ -277,23 +244,16 @@ bool SdlDrawer::ProbeClip(int key, const int (&corner)[4], const int (&k)[6],
         SDL_SetRenderDrawColor(r, 30, 40, 50, 255);
         SDL_RenderClear(r);
         SDL_Vertex v[4];
-        for (int m = 0; m < 4; ++m) {
-            const int c = corner[m];
+        for (int c = 0; c < 4; ++c) {
             const bool left = c == 0 || c == 3, top = c == 0 || c == 1;
             float u = (left != flipU) ? 0.1f : 0.9f, w = (top != flipV) ? 0.2f : 0.8f;
             if (!aligned) std::swap(u, w);
-            const Uint8 shade = even ? 200 : static_cast<Uint8>(120 + 30 * m);
-            v[m] = SDL_Vertex{{px[c], py[c]}, {shade, 150, 100, 180}, {u, w}};
-        }
-        int local[6];
-        for (int j = 0; j < 6; ++j) {
-            int m = 0;
-            while (corners[m] != k[j]) ++m;
-            local[j] = m;
+            const Uint8 shade = even ? 200 : static_cast<Uint8>(120 + 30 * c);
+            v[c] = SDL_Vertex{{px[c], py[c]}, {shade, 150, 100, 180}, {u, w}};
         }
         const SDL_Rect cut{15, 14, kSize, kSize};
         if (pass == 1) SDL_RenderSetClipRect(r, &cut);
-        SDL_RenderGeometry(r, t, v, 4, local, 6);
+        SDL_RenderGeometry(r, t, v, 4, order, 6);
         SDL_RenderFlush(r);
         SDL_DestroyTexture(t);
         SDL_DestroyRenderer(r);

@@ -71,8 +71,8 @@ private:
     /// Draws opaque rectangles of every kind the UI makes over two different backgrounds on
     /// software renderers and compares the pixels inside them.
     static bool ProbeOpaque();
-    static bool ProbeClip(int key, const int (&corner)[4], const int (&k)[6],
-                          const int (&corners)[4]);
+    /// `order`: the corners (0 top-left, clockwise) of the rectangle's six indices.
+    static bool ProbeClip(int key, const int (&order)[6]);
     /// Grows regions_ so that none cuts a textured triangle and merges those that overlap;
     /// false when they came to cover most of `whole` (drawing it all is then cheaper).
     bool SettleRegions(const UI::DrawList& list, const PixelRect& whole);
