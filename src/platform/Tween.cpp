@@ -253,9 +253,8 @@ struct TransformAccess {
 template <class V, class Access = FunctionAccess<V>>
 class Tweener final : public Tween {
 public:
-    Tweener(Access access, V end, float duration)
-        : access_(std::move(access)), endInput_(end), duration_(std::max(0.0f, duration)) {
-        SetCycleDuration(duration_);
+    Tweener(Access access, V end, float duration) : access_(std::move(access)), endInput_(end) {
+        SetCycleDuration(std::max(0.0f, duration));
     }
 
     bool shortestAngles = false;
@@ -273,7 +272,8 @@ protected:
     }
     void RenderCycle(double, double to) override {
         if (!access_.CanSet()) return;
-        const float p = duration_ > 0 ? static_cast<float>(to / duration_) : 1.0f;
+        const double d = CycleDuration();
+        const float p = d > 0 ? static_cast<float>(to / d) : 1.0f;
         const float e = EaseValue(ease_, p);
         // The ends are set exactly, not recomputed through the blend.
         access_.Set(e == 1.0f ? end_ : e == 0.0f ? start_ : Mix(start_, end_, e));
@@ -288,7 +288,6 @@ private:
     V endInput_;
     V start_{};
     V end_{};
-    double duration_;
 };
 
 namespace {
@@ -708,8 +707,7 @@ bool Sequence::Adopt(const Tween::Ptr& t) {
 }
 
 void Sequence::Lengthen(double to) {
-    duration_ = std::max(duration_, to);
-    SetCycleDuration(duration_);
+    SetCycleDuration(std::max(CycleDuration(), to));
 }
 
 namespace {
@@ -730,13 +728,13 @@ Sequence::Ptr Sequence::Insert(float atTime, const Tween::Ptr& t) {
     return Self();
 }
 Sequence::Ptr Sequence::Append(const Tween::Ptr& t) {
-    return Insert(static_cast<float>(duration_), t);
+    return Insert(static_cast<float>(CycleDuration()), t);
 }
 Sequence::Ptr Sequence::Join(const Tween::Ptr& t) {
     return Insert(static_cast<float>(lastStart_), t);
 }
 Sequence::Ptr Sequence::AppendInterval(float seconds) {
-    if (lastPos_ < 0 && !nested_) Lengthen(duration_ + std::max(0.0f, seconds));
+    if (lastPos_ < 0 && !nested_) Lengthen(CycleDuration() + std::max(0.0f, seconds));
     return Self();
 }
 Sequence::Ptr Sequence::InsertCallback(float atTime, std::function<void()> cb) {
@@ -747,7 +745,7 @@ Sequence::Ptr Sequence::InsertCallback(float atTime, std::function<void()> cb) {
     return Self();
 }
 Sequence::Ptr Sequence::AppendCallback(std::function<void()> cb) {
-    return InsertCallback(static_cast<float>(duration_), std::move(cb));
+    return InsertCallback(static_cast<float>(CycleDuration()), std::move(cb));
 }
 
 void Sequence::RenderCycle(double from, double to) {

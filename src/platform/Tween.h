@@ -237,7 +237,6 @@ private:
     Ptr Self() { return std::static_pointer_cast<Sequence>(shared_from_this()); }
 
     std::vector<Item> items_;
-    double duration_ = 0;
     double lastStart_ = 0;
 };
 
